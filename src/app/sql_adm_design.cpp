@@ -106,14 +106,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     WireHandlers();
 }
 
-TForm1::~TForm1()
-{
-    // The grids read the queries' rows: they go before the queries do.
-    delete dbgrid;
-    delete table_list;
-    delete db_list;
-    qApp->removeEventFilter(this);
-}
+TForm1::~TForm1() { qApp->removeEventFilter(this); }
 
 void TForm1::CreateControls()
 {

@@ -36,8 +36,9 @@ public:
     // Drops the rows. Does nothing when closed.
     void Close();
 
-    // The held result; nullptr while closed.
-    const ResultSet* Result() const { return result_.get(); }
+    // The held result; empty while closed. Whoever shows its rows shares it, so that the rows
+    // outlive a close (or the query itself) until the last reader lets go of them.
+    std::shared_ptr<const ResultSet> Result() const { return result_; }
 
 signals:
     // Emitted after the query has opened (true) or closed (false).
@@ -55,5 +56,5 @@ private:
     void hold(std::unique_ptr<ResultSet> result);
 
     TMyConnection& connection_;
-    std::unique_ptr<ResultSet> result_;
+    std::shared_ptr<const ResultSet> result_;
 };

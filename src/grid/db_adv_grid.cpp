@@ -139,19 +139,17 @@ void TDBAdvGrid::SetDataSource(TMyDataSource& dataSource)
 {
     dataSource_ = &dataSource;
     connect(&dataSource, &TMyDataSource::activeChanged, this, &TDBAdvGrid::activeChanged);
-    // The rows go with the query: never leave the view reading a result that is gone.
-    connect(&dataSource.DataSet(), &QObject::destroyed, this, [this] { model_->close(); });
     if (dataSource.DataSet().Active())
         activeChanged(true);
 }
 
 void TDBAdvGrid::activeChanged(bool active)
 {
-    const ResultSet* result = active ? dataSource_->DataSet().Result() : nullptr;
+    std::shared_ptr<const ResultSet> result = active ? dataSource_->DataSet().Result() : nullptr;
     if (!result && !model_->result())
         return; // closing a query that holds no result changes nothing
     if (result) {
-        model_->open(result);
+        model_->open(std::move(result));
         fitColumns();
     } else {
         model_->close();

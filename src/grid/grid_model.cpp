@@ -12,11 +12,11 @@ GridModel::GridModel(const QString& designHeader, int designRows, MemoText memo,
 {
 }
 
-void GridModel::open(const ResultSet* result)
+void GridModel::open(std::shared_ptr<const ResultSet> result)
 {
     beginResetModel();
     closedOnce_ = closedOnce_ || result_ != nullptr; // a result replaced without a close was closed all the same
-    result_ = result;
+    result_ = std::move(result);
     endResetModel();
 }
 
@@ -25,7 +25,7 @@ void GridModel::close()
     if (!result_)
         return;
     beginResetModel();
-    result_ = nullptr;
+    result_.reset();
     closedOnce_ = true;
     endResetModel();
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <memory>
 
 #include "result_set.h"
 
@@ -16,11 +17,12 @@ class GridModel : public QAbstractTableModel {
 public:
     GridModel(const QString& designHeader, int designRows, MemoText memo, QObject* parent = nullptr);
 
-    // The query opened this result; it stays valid until close() or the next open().
-    void open(const ResultSet* result);
+    // The query opened this result. The model shares it until close() or the next open(), so the
+    // rows stay readable through a reset whatever the query does with its own share meanwhile.
+    void open(std::shared_ptr<const ResultSet> result);
     // The query closed. Does nothing when no result is held.
     void close();
-    const ResultSet* result() const { return result_; }
+    const ResultSet* result() const { return result_.get(); }
 
     // Whole texts, for the grid's handlers.
     QString headerText(int column) const;
@@ -40,6 +42,6 @@ private:
     const QString designHeader_;
     const int designDataRows_;
     const MemoText memo_;
-    const ResultSet* result_ = nullptr;
+    std::shared_ptr<const ResultSet> result_;
     bool closedOnce_ = false;
 };

@@ -40,7 +40,7 @@ protected:
         query.SQL << sql;
         query.Open();
         QStringList cells;
-        const ResultSet* result = query.Result();
+        const auto result = query.Result();
         for (int c = 0; result && result->rowCount() > 0 && c < result->columnCount(); ++c)
             cells << QString::fromUtf8(result->bytesValue(0, c).toByteArray());
         return cells;

@@ -59,7 +59,7 @@ protected:
     static std::vector<QStringList> texts(const TMyQuery& query)
     {
         std::vector<QStringList> rows;
-        const ResultSet* result = query.Result();
+        const auto result = query.Result();
         for (qsizetype r = 0; result && r < result->rowCount(); ++r) {
             QStringList row;
             for (int c = 0; c < result->columnCount(); ++c) {
@@ -276,7 +276,7 @@ TEST_F(Query, AllRowsOfABigResultAreHeld)
     TMyQuery query(connection);
     run(query, "select seq, repeat(char(65 + seq % 26), seq % 100), if(seq % 10 = 0, null, seq * 2) "
                "from seq_1_to_200000");
-    const ResultSet* result = query.Result();
+    const auto result = query.Result();
     ASSERT_EQ(result->rowCount(), 200000);
     for (const qsizetype row : {qsizetype(0), qsizetype(9), qsizetype(123456), qsizetype(199999)}) {
         const qint64 seq = row + 1;
@@ -316,7 +316,7 @@ TEST_F(Query, ValuesAreHeldByTheirColumnsType)
         "insert into types () values ()");
     TMyQuery query(connection);
     run(query, "select * from types");
-    const ResultSet* r = query.Result();
+    const auto r = query.Result();
     ASSERT_EQ(r->rowCount(), 2);
     const ValueKind kinds[] = {ValueKind::Signed, ValueKind::Unsigned, ValueKind::Signed, ValueKind::Unsigned,
                                ValueKind::Float, ValueKind::Double, ValueKind::Bytes, ValueKind::Date,
@@ -394,8 +394,8 @@ TEST_F(Query, EveryTypeShowsTheSameOverBothProtocols)
     run(binary, "select * from every");
     EXPECT_NE(executed(), before) << "Open did not run a prepared statement";
     run(text, "select * from every", false);
-    const ResultSet* b = binary.Result();
-    const ResultSet* t = text.Result();
+    const auto b = binary.Result();
+    const auto t = text.Result();
     ASSERT_TRUE(b && t);
     ASSERT_EQ(b->rowCount(), 3);
     ASSERT_EQ(t->rowCount(), 3);

@@ -189,6 +189,27 @@ private slots:
         QCOMPARE(result.grid.Cells(1, 0), QStringLiteral("x"));
     }
 
+    // Whatever reads the grid while it lets go of a result (a view, an accessibility client) still
+    // finds the rows there, in any order of closing, opening anew or the query going away.
+    void rowsStayReadableWhileTheGridLetsGoOfThem()
+    {
+        BoundGrid bound(kResultGrid);
+        TDBAdvGrid& grid = bound.grid;
+        QStringList seen;
+        connect(grid.model(), &QAbstractItemModel::modelAboutToBeReset, this,
+                [&] { seen << grid.Cells(1, 1) + grid.Cells(1, 2); });
+        bound.open(QStringLiteral("select repeat('x', 100) as v union all select repeat('y', 100)"));
+        bound.query.Close();
+        bound.open(QStringLiteral("select 'a' as v union all select 'b'"));
+        bound.open(QStringLiteral("select 'c' as v"));
+        const QString xy = QString(100, u'x') + QString(100, u'y');
+        QCOMPARE(seen, (QStringList{QString(), xy, QString(), QStringLiteral("ab"), QString()}));
+
+        std::shared_ptr<const ResultSet> held = bound.query.Result();
+        bound.query.Close();
+        QCOMPARE(held->rowCount(), 1); // a share outlives the query's close
+    }
+
     void accessibleTexts()
     {
         BoundGrid bound(kResultGrid);

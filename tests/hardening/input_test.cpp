@@ -132,7 +132,7 @@ private slots:
         w.open(QStringLiteral("hard_big"));
         w.pickTable(QStringLiteral("v"));
         QCOMPARE(w.boxes.take(), QStringList());
-        const ResultSet* result = w.form.Query.Result();
+        const auto result = w.form.Query.Result();
         QVERIFY(result);
         QCOMPARE(result->bytesValue(0, 0), QByteArray("\x00\xFF\x7F\x80", 4).repeated(kBytes / 4));
         QCOMPARE(result->bytesValue(0, 1).size(), kBytes);
