@@ -283,6 +283,15 @@ void TMyConnection::dropIfBroken(unsigned code)
         Disconnect();
 }
 
+void TMyConnection::dropUnread(MYSQL_RES* pending)
+{
+    if (mysql_)
+        shutdown(int(mysql_get_socket(mysql_)), SHUT_RDWR);
+    if (pending)
+        mysql_free_result(pending); // before the handle it reads from goes
+    Disconnect();
+}
+
 void TMyConnection::attach(TMyQuery* query) { queries_.push_back(query); }
 
 void TMyConnection::detach(TMyQuery* query) { std::erase(queries_, query); }

@@ -42,6 +42,10 @@ private:
     // close, after the handle if that was dropped (closing it then sends nothing).
     [[noreturn]] void raiseStatementError(MYSQL_STMT* statement);
     void dropIfBroken(unsigned errorCode);
+    // Drops a session whose reply cannot be trusted, reading nothing more from it: freeing a
+    // result that is being read, or closing the handle, would otherwise read the rest of the
+    // reply first, for as long as the peer sends it or keeps it back.
+    void dropUnread(MYSQL_RES* pending = nullptr);
     void attach(TMyQuery* query);
     void detach(TMyQuery* query);
 

@@ -304,8 +304,7 @@ std::unique_ptr<ResultSet> TMyQuery::fetch(MYSQL* mysql, MYSQL_RES* rows)
             result->appendTextRow(row, mysql_fetch_lengths(rows));
     } catch (...) {
         // A reply this program cannot read: the session is not to be trusted any further.
-        mysql_free_result(rows);
-        connection_.Disconnect();
+        connection_.dropUnread(rows);
         throw;
     }
     // The rows ended early: the connection broke, or the server gave up on the statement.
@@ -340,7 +339,7 @@ std::unique_ptr<ResultSet> TMyQuery::fetch(MYSQL_STMT* statement)
             moved = row.moveInto(statement, *result);
         } catch (...) {
             // Closing the statement would read every row still to come: drop the session instead.
-            connection_.Disconnect();
+            connection_.dropUnread();
             throw;
         }
         if (!moved)

@@ -59,11 +59,14 @@ QByteArray PeerSocket::readPacket()
     return readExactly(payload.data(), payload.size()) ? payload : QByteArray();
 }
 
-void PeerSocket::holdUntilClosed()
+bool PeerSocket::holdUntilClosed()
 {
     char buffer[4096];
-    while (readable(fd_) && recv(fd_, buffer, sizeof buffer, 0) > 0) {
+    while (readable(fd_)) {
+        if (recv(fd_, buffer, sizeof buffer, 0) <= 0)
+            return true;
     }
+    return false;
 }
 
 QByteArray PeerSocket::Packet(int sequence, const QByteArray& payload)
@@ -140,10 +143,10 @@ QByteArray String(const QByteArray& text)
     return char(text.size()) + text;
 }
 
-QByteArray Column(const QByteArray& name)
+QByteArray Column(const QByteArray& name, char type)
 {
     return String("def") + String("") + String("") + String("") + String(name) + String(name) + char(0x0C)
-        + littleEndian(45, 2) + littleEndian(255, 4) + char(0xFD) + littleEndian(0, 2) + char(0)
+        + littleEndian(45, 2) + littleEndian(255, 4) + type + littleEndian(0, 2) + char(0)
         + littleEndian(0, 2);
 }
 

@@ -19,8 +19,8 @@ public:
     void sendPacket(int sequence, const QByteArray& payload) { send(Packet(sequence, payload)); }
     // The payload of the next packet the client sends; empty when it closed the connection.
     QByteArray readPacket();
-    // Waits until the client closes its end (or 60 seconds have gone by).
-    void holdUntilClosed();
+    // Waits until the client closes its end (true) or 60 seconds have gone by (false).
+    bool holdUntilClosed();
 
     static QByteArray Packet(int sequence, const QByteArray& payload);
 
@@ -61,7 +61,8 @@ QByteArray Eof();
 QByteArray AuthSwitch(const QByteArray& plugin, const QByteArray& data = {});
 // A length-encoded string.
 QByteArray String(const QByteArray& text);
-// The definition of a VARCHAR result column with that name.
-QByteArray Column(const QByteArray& name);
+// The definition of a result column with that name, of a type given by its protocol code.
+constexpr char kVarString = char(0xFD), kLong = 3;
+QByteArray Column(const QByteArray& name, char type = kVarString);
 
 } // namespace wire

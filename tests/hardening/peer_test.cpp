@@ -3,6 +3,7 @@
 // out of step, and the password in no message.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "../db/raises.h"
@@ -261,6 +262,32 @@ TEST(Peer, BrokenRepliesToAStatementEndInAClearError)
             EXPECT_FALSE(outcome.connected);
         }
     }
+}
+
+// A value the store refuses ends the statement there: the session is dropped without reading on,
+// so a peer that keeps the rest of its result back (or never ends it) cannot hold the window.
+TEST(Peer, AValueTheStoreRefusesDropsTheSessionWithoutReadingOn)
+{
+    std::atomic<bool> clientClosed = false;
+    {
+        FakePeer peer([&](PeerSocket& s) {
+            loggedIn(s);
+            s.readPacket();
+            s.sendPacket(1, QByteArray(1, 1));
+            s.sendPacket(2, wire::Column("n", wire::kLong));
+            s.sendPacket(3, wire::Eof());
+            s.sendPacket(4, wire::String("12x"));
+            clientClosed = s.holdUntilClosed(); // no more rows, no end of them
+        });
+        TMyConnection connection;
+        ASSERT_EQ(connectTo(peer, connection), QStringLiteral("(nothing raised)"));
+        TMyQuery query(connection);
+        query.SQL << QStringLiteral("select n from t");
+        EXPECT_TRUE(raised([&] { query.Execute(); }).startsWith(QStringLiteral("Malformed reply from the server")));
+        EXPECT_FALSE(connection.Connected());
+        EXPECT_FALSE(query.Active());
+    } // the peer's end waits for its conversation to finish
+    EXPECT_TRUE(clientClosed);
 }
 
 // A row value whose length runs megabytes past the end of its packet. The text protocol's reader
