@@ -59,14 +59,28 @@ QString connectTo(const FakePeer& peer, TMyConnection& connection)
     return raised([&] { connection.Connect(); });
 }
 
+struct BrokenLogin {
+    const char* fault;
+    FakePeer::Script script;
+    QString message;
+};
+
+void expectClearError(const BrokenLogin& c)
+{
+    SCOPED_TRACE(c.fault);
+    FakePeer peer(c.script);
+    TMyConnection connection;
+    const auto start = std::chrono::steady_clock::now();
+    const QString message = connectTo(peer, connection);
+    EXPECT_EQ(message, c.message);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(17)); // 15 s, and a margin
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_FALSE(message.contains(kPassword));
+}
+
 TEST(Peer, BrokenLoginsEndInAClearError)
 {
-    struct Case {
-        const char* fault;
-        FakePeer::Script script;
-        QString message;
-    };
-    const Case cases[] = {
+    const BrokenLogin cases[] = {
         {"greeting cut short", [](PeerSocket& s) { s.send(cut(PeerSocket::Packet(0, wire::Greeting()), 20)); }, kLost},
         {"greeting longer than announced",
          [](PeerSocket& s) {
@@ -74,14 +88,6 @@ TEST(Peer, BrokenLoginsEndInAClearError)
              s.holdUntilClosed();
          },
          kLost},
-        // The library takes it for a greeting, answers it, and waits for the reply as long as the
-        // login's limit lets it.
-        {"greeting without the end of its version text",
-         [](PeerSocket& s) {
-             s.sendPacket(0, QByteArray(1, 10) + "5.5.5-10.11.0");
-             s.holdUntilClosed();
-         },
-         kLost + "\r\nSocket error on read. WSAGetLastError return 110($6E)"},
         {"login reply cut short",
          [](PeerSocket& s) {
              greet(s);
@@ -108,17 +114,20 @@ TEST(Peer, BrokenLoginsEndInAClearError)
          },
          kRefusedPlugin},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
-        FakePeer peer(c.script);
-        TMyConnection connection;
-        const auto start = std::chrono::steady_clock::now();
-        const QString message = connectTo(peer, connection);
-        EXPECT_EQ(message, c.message);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(17)); // 15 s, and a margin
-        EXPECT_FALSE(connection.Connected());
-        EXPECT_FALSE(message.contains(kPassword));
-    }
+    for (const BrokenLogin& c : cases)
+        expectClearError(c);
+}
+
+// The library takes it for a greeting, answers it, and waits for the reply as long as the login's
+// limit lets it.
+TEST(Peer, AGreetingWithoutTheEndOfItsVersionTextWaitsOutTheLoginLimit)
+{
+    expectClearError({"greeting without the end of its version text",
+                      [](PeerSocket& s) {
+                          s.sendPacket(0, QByteArray(1, 10) + "5.5.5-10.11.0");
+                          s.holdUntilClosed();
+                      },
+                      kLost + "\r\nSocket error on read. WSAGetLastError return 110($6E)"});
 }
 
 // How the rows of a result are framed in the protocol the client chose for its statement.
