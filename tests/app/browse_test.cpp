@@ -5,14 +5,6 @@ namespace {
 
 const QString kDb = QStringLiteral("browse1");
 
-QStringList resultRow(const TDBAdvGrid* grid, int row)
-{
-    QStringList cells;
-    for (int col = 1; col < grid->ColCount(); ++col)
-        cells << grid->Cells(col, row);
-    return cells;
-}
-
 } // namespace
 
 class BrowseTest : public QObject {
@@ -47,24 +39,24 @@ private slots:
         w.pickTable(QStringLiteral("t"));
         QCOMPARE(w.boxes.take(), QStringList());
         QCOMPARE(headers(w.form.dbgrid), QStringList({"id", "name"}));
-        QCOMPARE(resultRow(w.form.dbgrid, 1), QStringList({"1", "one"}));
-        QCOMPARE(resultRow(w.form.dbgrid, 2), QStringList({"2", "two"}));
+        QCOMPARE(cellsOfRow(w.form.dbgrid, 1), QStringList({"1", "one"}));
+        QCOMPARE(cellsOfRow(w.form.dbgrid, 2), QStringList({"2", "two"}));
         QCOMPARE(w.form.Memo1->Text(), QStringLiteral("select * from t"));
 
         // Names that are not plain identifiers are browsed as one name, and nothing else runs.
         w.pickTable(QStringLiteral("a;b"));
         QCOMPARE(w.boxes.take(), QStringList());
-        QCOMPARE(resultRow(w.form.dbgrid, 1), QStringList{"6"});
+        QCOMPARE(cellsOfRow(w.form.dbgrid, 1), QStringList{"6"});
         QCOMPARE(w.form.Memo1->Text(), QStringLiteral("select * from `a;b`"));
         w.pickTable(QStringLiteral("a b"));
-        QCOMPARE(resultRow(w.form.dbgrid, 1), QStringList{"5"});
+        QCOMPARE(cellsOfRow(w.form.dbgrid, 1), QStringList{"5"});
         QCOMPARE(w.form.Memo1->Text(), QStringLiteral("select * from `a b`"));
 
         // The same table again is read again from the server.
         w.pickTable(QStringLiteral("t"));
         test_server::exec(QStringLiteral("insert into browse1.t values (3, 'three')"));
         w.pickTable(QStringLiteral("t"));
-        QCOMPARE(resultRow(w.form.dbgrid, 3), QStringList({"3", "three"}));
+        QCOMPARE(cellsOfRow(w.form.dbgrid, 3), QStringList({"3", "three"}));
 
         // Picking the database again empties the result grid and reads the tables again.
         test_server::exec(QStringLiteral("create table browse1.v (q int)"));

@@ -1,6 +1,4 @@
 // The Connect button: the server connection, the database list and the success line.
-#include <QTcpSocket>
-
 #include "error_box.h"
 #include "window_driver.h"
 
@@ -14,13 +12,6 @@ QStringList serverDatabases()
     for (const QStringList& row : test_server::rows(QStringLiteral("show databases")))
         names << row.front();
     return names;
-}
-
-bool localhostAnswers()
-{
-    QTcpSocket probe;
-    probe.connectToHost(QStringLiteral("127.0.0.1"), 3306);
-    return probe.waitForConnected(500);
 }
 
 } // namespace

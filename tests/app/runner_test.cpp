@@ -1,17 +1,7 @@
 // The Run button and F5: the statement, then what the first word makes the window show next.
-#include <QTcpSocket>
-
 #include "window_driver.h"
 
 namespace {
-
-QStringList rowAt(const TDBAdvGrid* grid, int row)
-{
-    QStringList cells;
-    for (int col = 1; col < grid->ColCount(); ++col)
-        cells << grid->Cells(col, row);
-    return cells;
-}
 
 // A window on database run1 with table t selected and browsed.
 struct RunWindow : Window {
@@ -43,7 +33,7 @@ private slots:
         w.run(QStringLiteral("select n, n * 2 as twice from a"));
         QCOMPARE(w.boxes.take(), QStringList());
         QCOMPARE(headers(w.form.dbgrid), QStringList({"n", "twice"}));
-        QCOMPARE(rowAt(w.form.dbgrid, 2), QStringList({"11", "22"}));
+        QCOMPARE(cellsOfRow(w.form.dbgrid, 2), QStringList({"11", "22"}));
         QCOMPARE(w.form.Memo1->Text(), QStringLiteral("select n, n * 2 as twice from a"));
 
         // No rows: the column headers and one blank row.
@@ -190,9 +180,7 @@ private slots:
 
     void noDatabasePicked()
     {
-        QTcpSocket probe;
-        probe.connectToHost(QStringLiteral("127.0.0.1"), 3306);
-        if (probe.waitForConnected(500))
+        if (localhostAnswers())
             QSKIP("a server answers on 127.0.0.1:3306 here");
         Window w;
         w.run(QStringLiteral("select 1"));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "column_names.h"
-#include "../logic/qt_print.h"
+#include "qt_print.h"
 
 namespace {
 

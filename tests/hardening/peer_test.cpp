@@ -6,7 +6,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "../db/raises.h"
+#include "raises.h"
 #include "fake_peer.h"
 #include "my_connection.h"
 #include "my_query.h"

@@ -30,8 +30,8 @@ void throwaway(const QStringList& arguments)
 // Starts the fixture's server again on its data, with the options the fixture started it with.
 void startServer()
 {
-    throwaway({QStringLiteral("start"), test_server::dataDir(), test_server::host(), QStringLiteral("--"),
-               QStringLiteral("--secure-auth=0"), QStringLiteral("--max-allowed-packet=256M")});
+    throwaway(QStringList{QStringLiteral("start"), test_server::dataDir(), test_server::host(), QStringLiteral("--")}
+              + test_server::serverOptions());
     // The helpers' session went with the old server; the first statement finds that out.
     try {
         test_server::exec(QStringLiteral("do 1"));

@@ -37,6 +37,7 @@ QString host() { return QStringLiteral(SQL_TEST_HOST); }
 QString password() { return QStringLiteral(SQL_TEST_PASSWORD); }
 QString dataDir() { return QStringLiteral(SQL_TEST_SERVER_DIR); }
 QString throwawayScript() { return QStringLiteral(SQL_TEST_THROWAWAY); }
+QStringList serverOptions() { return QStringLiteral(SQL_TEST_SERVER_OPTIONS).split(u'\n'); }
 
 std::vector<QStringList> rows(const QString& sql)
 {

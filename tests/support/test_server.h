@@ -12,6 +12,7 @@ QString host();      // its loopback address: what a user would type into the ho
 QString password();  // root's password over TCP
 QString dataDir();   // the folder the fixture keeps it in (its socket is dataDir() + "/sock")
 QString throwawayScript(); // scripts/mariadb-throwaway, to stop and start it again
+QStringList serverOptions(); // the options the fixture starts it with
 
 // Runs statements (several may be separated by ";"); throws std::runtime_error on failure.
 void exec(const QString& sql);

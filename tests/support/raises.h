@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "../logic/qt_print.h"
+#include "qt_print.h"
 #include "db_error.h"
 
 // The message of the EDatabaseError that `action` raises; "(nothing raised)" when it raises none.

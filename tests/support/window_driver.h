@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -113,13 +114,24 @@ inline QStringList column1(const TDBAdvGrid* grid)
     return cells;
 }
 
-// The header texts of the data columns.
-inline QStringList headers(const TDBAdvGrid* grid)
+// The texts of one grid row's data columns; row 0 is the header row.
+inline QStringList cellsOfRow(const TDBAdvGrid* grid, int row)
 {
     QStringList cells;
     for (int col = 1; col < grid->ColCount(); ++col)
-        cells << grid->Cells(col, 0);
+        cells << grid->Cells(col, row);
     return cells;
+}
+
+inline QStringList headers(const TDBAdvGrid* grid) { return cellsOfRow(grid, 0); }
+
+// Whether a server answers where the window's design-time settings point before any database is
+// picked (localhost, port 3306): tests that need nothing to answer there skip themselves.
+inline bool localhostAnswers()
+{
+    QTcpSocket probe;
+    probe.connectToHost(QStringLiteral("127.0.0.1"), 3306);
+    return probe.waitForConnected(500);
 }
 
 // The row of a list that shows the given name (-1 when none does).
