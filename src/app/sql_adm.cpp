@@ -13,13 +13,8 @@
 void TForm1::Button2Click()
 {
     Connection.Disconnect();
-    Connection.Server = hostname->text();
-    Connection.Password = password->text();
-    Connection.Username = username->text();
-    Connection.Port = 3306;
+    TakeLoginFields(Connection);
     Connection.Connect();
-    if (!Connection.Connected())
-        return;
     Query3.Open();
     Memo1->Clear();
     Memo1->LinesAdd(hostname->text() + QStringLiteral("에 정상적으로 접속되었습니다."));
@@ -29,16 +24,11 @@ void TForm1::db_listClickCell(int, int)
 {
     const QString picked = db_list->CurrentCellText();
     Connection2.Disconnect();
-    Connection2.Server = hostname->text();
-    Connection2.Password = password->text();
+    TakeLoginFields(Connection2);
     Connection2.Database = picked;
-    Connection2.Username = username->text();
-    Connection2.Port = 3306;
     Connection2.Connect();
-    if (Connection2.Connected()) {
-        Query2.Close();
-        Query2.Open();
-    }
+    Query2.Close();
+    Query2.Open();
 }
 
 void TForm1::table_listClickCell(int, int)
@@ -53,6 +43,9 @@ void TForm1::Button1Click()
     Query.SQL.clear();
     Query.SQL.append(Memo1->Text());
     Query.Execute();
+    // A create shows the created table and lists it; then, like every run but a select's, the run
+    // ends on the table selected in the table list, whose rows and statement replace the created
+    // table's. That last step is the window's rule for every non-select run, so it holds here too.
     if (words[0] == u"create") {
         // The created table as typed, back-quotes and all.
         const QString created = QStringLiteral("select * from ") + words[2];
@@ -106,6 +99,14 @@ void TForm1::FormKeyDown(QObject*, int Key, Qt::KeyboardModifiers)
 {
     if (Key == Qt::Key_F5)
         Button1Click();
+}
+
+void TForm1::TakeLoginFields(TMyConnection& connection)
+{
+    connection.Server = hostname->text();
+    connection.Password = password->text();
+    connection.Username = username->text();
+    connection.Port = 3306;
 }
 
 void TForm1::BrowseSelectedTable()

@@ -66,6 +66,8 @@ private:
     void CreateControls();
     void WireHandlers();
     void AlignControls();
+    // The host, user and password fields as they are now, into a connection's settings.
+    void TakeLoginFields(TMyConnection& connection);
     // Shows every row of the table selected in the table list and puts its statement in the editor.
     void BrowseSelectedTable();
     void OpenQuery(const QString& statement);

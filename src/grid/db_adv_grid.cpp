@@ -123,8 +123,11 @@ TDBAdvGrid::TDBAdvGrid(const GridDesign& design, QWidget* parent)
     // would rebuild a two-bit-per-row map of selected sections on every paint, which makes a
     // jump in a result of ten million rows miss its frame.
     side->setSelectionModel(new QItemSelectionModel(model_, side));
-    // The corner button would select all on a press.
+    // The corner button would select all on a press. QTableView keeps it as a private child: a Qt
+    // that no longer does must not leave the grid with a select-all button.
     corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!corner_)
+        qFatal("TDBAdvGrid: QTableView's corner button was not found");
     corner_->installEventFilter(this);
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, side->viewport(),
