@@ -282,15 +282,15 @@ bool TMyQuery::runPrepared()
     const Statement statement(mysql_stmt_init(connection_.handle()));
     if (!statement)
         throw std::bad_alloc();
-    // The statement goes to the server once, to be prepared; it runs at the execute. A server
-    // (or a proxy) that cannot prepare it says so before anything ran.
-    if (mysql_stmt_prepare(statement.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0) {
+    // The prepare and its execute go to the server together, one round trip (a server that cannot
+    // take them together gets them one after the other). The execute names no statement of its
+    // own, so when the prepare fails nothing runs and the prepare's error is the one reported: a
+    // server (or a proxy) that cannot prepare the statement has then run nothing.
+    if (mariadb_stmt_execute_direct(statement.get(), text.constData(), std::size_t(text.size())) != 0) {
         if (mysql_stmt_errno(statement.get()) == ER_UNSUPPORTED_PS)
             return false;
         connection_.raiseStatementError(statement.get());
     }
-    if (mysql_stmt_execute(statement.get()) != 0)
-        connection_.raiseStatementError(statement.get());
     if (mysql_stmt_field_count(statement.get()) != 0)
         hold(fetch(statement.get()));
     return true;

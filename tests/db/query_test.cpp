@@ -365,6 +365,28 @@ TEST_F(Query, OpenRunsAStatementTheServerCannotPrepareAsTyped)
     EXPECT_EQ(texts(query), (std::vector<QStringList>{{"1"}}));
 }
 
+// The prepare and its execute travel together. When the prepare fails, its own error is raised,
+// once: nothing ran, nothing is run again as text, and the next statement finds the session in step.
+TEST_F(Query, AStatementThatFailsToPrepareRaisesItsOwnErrorOnceAndRunsNothing)
+{
+    TMyQuery query(connection);
+    run(query, "select connection_id()");
+    const QString thread = texts(query).front().front();
+    test_server::exec("set global log_output = 'TABLE'; truncate mysql.general_log; set global general_log = 1");
+    EXPECT_EQ(raised([&] { run(query, "select * from no_such_table"); }),
+              "\r\n#42S02Table 'qtest.no_such_table' doesn't exist");
+    EXPECT_FALSE(query.Active());
+    run(query, "select name from t where id = 2");
+    EXPECT_EQ(texts(query), (std::vector<QStringList>{{"two"}}));
+    test_server::exec("set global general_log = 0");
+    // The server logs a prepare only once it has succeeded.
+    EXPECT_EQ(test_server::rows("select command_type, argument from mysql.general_log where thread_id = " + thread
+                                + " order by event_time"),
+              (std::vector<QStringList>{{"Prepare", "select name from t where id = 2"},
+                                        {"Execute", "select name from t where id = 2"},
+                                        {"Close stmt", ""}}));
+}
+
 // The program opens its own statements over the binary protocol and runs typed ones over the text
 // protocol: what a value shows must not depend on which brought it.
 TEST_F(Query, EveryTypeShowsTheSameOverBothProtocols)
