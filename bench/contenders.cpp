@@ -21,9 +21,11 @@
 
 #include "application.h"
 #include "db_adv_grid.h"
+#include "memo.h"
 #include "my_connection.h"
 #include "my_query.h"
 #include "process.h"
+#include "relay_counters.h"
 #include "sql_adm.h"
 
 namespace {
@@ -346,5 +348,53 @@ int TablePress(int& argc, char** argv, const Target& target, const QString& smal
     figures["rows"] = form.dbgrid->RowCount() - 1;
     if (jumps)
         measureJumps(form.dbgrid, watch, figures);
+    return report(figures);
+}
+
+int RemoteSteps(int& argc, char** argv, const Target& target, const std::string& relayStats, const QString& smallTable)
+{
+    TApplication application(argc, argv);
+    QTimer errorWatch;
+    failOnErrorBox(errorWatch);
+    Figures figures;
+    // A step's time, and what crossed the relay meanwhile.
+    const auto measure = [&](const std::string& name, const std::function<void()>& step) {
+        const RelayReading before = ReadRelay(relayStats);
+        const double start = MonotonicSeconds();
+        step();
+        figures[name + "_seconds"] = MonotonicSeconds() - start;
+        const RelayReading after = ReadRelay(relayStats);
+        figures[name + "_up"] = after.bytesUp - before.bytesUp;
+        figures[name + "_down"] = after.bytesDown - before.bytesDown;
+        figures[name + "_trips"] = after.roundTrips - before.roundTrips;
+    };
+    measure("login", [&] {
+        TMyConnection connection;
+        connection.Server = target.host;
+        connection.Username = QStringLiteral("root");
+        connection.Password = target.password;
+        connection.Connect();
+    });
+
+    TForm1 form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        fail(QStringLiteral("the window was not shown"));
+    form.hostname->setText(target.host);
+    form.username->setText(QStringLiteral("root"));
+    form.password->setText(target.password);
+    PaintWatch databases(form.db_list->viewport()), tables(form.table_list->viewport()), grid(form.dbgrid->viewport());
+    measure("connect", [&] { timeToPaint(databases, [&] { QTest::mouseClick(form.Button2, Qt::LeftButton); }); });
+    measure("pick", [&] { timeToPaint(tables, [&] { clickName(form.db_list, target.database); }); });
+    measure("small", [&] { timeToPaint(grid, [&] { clickName(form.table_list, smallTable); }); });
+    measure("big", [&] { timeToPaint(grid, [&] { clickName(form.table_list, target.table); }); });
+    figures["rows"] = form.dbgrid->RowCount() - 1;
+    form.Memo1->SetText(selectAll(target));
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    form.Memo1->setFocus();
+    measure("typed", [&] { timeToPaint(grid, [&] { QTest::keyClick(form.Memo1, Qt::Key_F5); }); });
+    if (form.dbgrid->RowCount() - 1 != figures["rows"])
+        fail(QStringLiteral("the typed select showed another number of rows"));
     return report(figures);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 // Where a measuring process finds its server and table. The account is root.
 struct Target {
@@ -32,3 +33,9 @@ int QueryOpen(const Target& target);
 // table first, reported as small_seconds. With `jumps`, then the frame times of jumps in the
 // result (scroll bar to the end, to the middle, Ctrl+End), as jump_<kind>_median and _max.
 int TablePress(int& argc, char** argv, const Target& target, const QString& smallTable, bool jumps);
+// The window's steps over the network stand-in, each timed and weighed in what crossed the relay
+// (figures STEP_seconds, STEP_up, STEP_down, STEP_trips): a login alone ("login"), the connect
+// press until the database list has painted ("connect"), the database pick until the table list
+// has ("pick"), a press on `smallTable` ("small") and on the target table ("big") until the result
+// grid has, and the same table selected by a typed statement run with F5 ("typed").
+int RemoteSteps(int& argc, char** argv, const Target& target, const std::string& relayStats, const QString& smallTable);

@@ -1,6 +1,6 @@
 // The benchmark's entry. Run by scripts/bench, which builds it and starts its server:
 //
-//   sql_bench --host ADDR --password PW [--server-pid PID] [--rounds N] [--quick]
+//   sql_bench --host ADDR --password PW [--server-pid PID] [--rounds N] [--quick] [--network]
 //
 // It starts itself again for each measurement, as
 //
@@ -36,7 +36,7 @@ bool flag(int argc, char** argv, const char* name)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: sql_bench --host ADDR --password PW [--server-pid PID] [--rounds N] [--quick]\n");
+    std::fprintf(stderr, "usage: sql_bench --host ADDR --password PW [--server-pid PID] [--rounds N] [--quick] [--network]\n");
     return 2;
 }
 
@@ -60,6 +60,9 @@ int main(int argc, char** argv)
             return QtSqlModel(argc, argv, target, flag(argc, argv, "--read-values"));
         if (contender == "open")
             return QueryOpen(target);
+        if (contender == "remote")
+            return RemoteSteps(argc, argv, target, option(argc, argv, "--relay-stats"),
+                               QString::fromStdString(option(argc, argv, "--small")));
         if (contender == "press")
             return TablePress(argc, argv, target, QString::fromStdString(option(argc, argv, "--small")),
                               flag(argc, argv, "--jumps"));
@@ -72,9 +75,12 @@ int main(int argc, char** argv)
     options.serverPid = std::atoi(option(argc, argv, "--server-pid", "0").c_str());
     options.rounds = std::max(1, std::atoi(option(argc, argv, "--rounds", std::to_string(options.rounds)).c_str()));
     options.quick = flag(argc, argv, "--quick");
+    options.network = flag(argc, argv, "--network");
+    options.networkRounds = std::min(options.rounds, options.networkRounds);
     // Its sibling programs lie beside it.
     const QFileInfo self(QString::fromLocal8Bit(argv[0]));
     options.self = self.absoluteFilePath().toStdString();
     options.startProbe = (self.absolutePath() + QStringLiteral("/sql_start_probe")).toStdString();
+    options.relay = (self.absolutePath() + QStringLiteral("/sql_relay")).toStdString();
     return RunBenchmark(options);
 }

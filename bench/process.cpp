@@ -1,6 +1,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -105,13 +106,22 @@ Figures ParseFigures(const std::string& line)
 
 bool Finished::succeeded() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
-Finished Run(const std::vector<std::string>& argv, bool discardOutput)
+namespace {
+
+std::vector<char*> argumentsOf(const std::vector<std::string>& argv)
 {
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    return args;
+}
 
+} // namespace
+
+Finished Run(const std::vector<std::string>& argv, bool discardOutput)
+{
+    std::vector<char*> args = argumentsOf(argv);
     int pipeFds[2] = {-1, -1};
     if (!discardOutput && pipe2(pipeFds, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
@@ -148,4 +158,33 @@ Finished Run(const std::vector<std::string>& argv, bool discardOutput)
     }
     finished.seconds = MonotonicSeconds() - finished.started;
     return finished;
+}
+
+Background::Background(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args = argumentsOf(argv);
+    int pipeFds[2] = {-1, -1};
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    const int error = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    char first = 0;
+    const bool spoke = error == 0 && read(pipeFds[0], &first, 1) == 1;
+    close(pipeFds[0]);
+    if (!spoke) {
+        if (error == 0)
+            waitpid(pid_, nullptr, 0);
+        throw std::runtime_error(argv[0] + " did not start");
+    }
+}
+
+Background::~Background()
+{
+    kill(pid_, SIGTERM);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }

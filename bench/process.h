@@ -43,3 +43,16 @@ struct Finished {
 // Runs a program (looked up on PATH) and waits for it; its standard output is captured or, with
 // `discardOutput`, sent to /dev/null. Standard error stays the caller's.
 Finished Run(const std::vector<std::string>& argv, bool discardOutput = false);
+
+// A helper program running beside the benchmark (the network relay): started, then waited for
+// until it prints its first line, and stopped with SIGTERM when this goes.
+class Background {
+public:
+    explicit Background(const std::vector<std::string>& argv);
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+private:
+    pid_t pid_ = 0;
+};
