@@ -1,5 +1,6 @@
 #include "memo.h"
 
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -19,4 +20,24 @@ void TMemo::LinesAdd(const QString& line)
     if (document()->lastBlock().length() > 1)
         cursor.insertText(QStringLiteral("\n"));
     cursor.insertText(line + u'\n');
+}
+
+QString TMemo::Text() const
+{
+    // The document separates its lines with U+2029. toPlainText() would also turn a no-break
+    // space into a blank and a line separator into a line feed, changing a literal that holds them.
+    return document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event)
+{
+    // Qt would insert a line separator (U+2028), which the server reads as no line break at all.
+    if (event->matches(QKeySequence::InsertLineSeparator)) {
+        QKeyEvent enter(event->type(), event->key(), Qt::NoModifier, event->text(), event->isAutoRepeat(),
+                        event->count());
+        QPlainTextEdit::keyPressEvent(&enter);
+        event->setAccepted(enter.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
