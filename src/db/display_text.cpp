@@ -242,7 +242,8 @@ QString fractionDigits(const TemporalValue& v, unsigned decimals)
 }
 
 // The server's own text form, for values the locale's formats cannot express: a TIME beyond
-// 24 hours or negative, a date with zero or impossible parts.
+// 24 hours or negative, a date with zero or impossible parts. A fraction of a second still takes
+// the locale's decimal point, so that one column never shows two.
 QString serverTime(const TemporalValue& v, unsigned decimals)
 {
     QString out = QStringLiteral("%1%2:%3:%4")
@@ -251,7 +252,7 @@ QString serverTime(const TemporalValue& v, unsigned decimals)
                       .arg(v.minute, 2, 10, QChar(u'0'))
                       .arg(v.second, 2, 10, QChar(u'0'));
     if (decimals > 0)
-        out += u'.' + fractionDigits(v, decimals);
+        out += formats().point + fractionDigits(v, decimals);
     return out;
 }
 
