@@ -1,7 +1,9 @@
 #include "memo.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextCursor>
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
@@ -22,11 +24,21 @@ void TMemo::LinesAdd(const QString& line)
     cursor.insertText(line + u'\n');
 }
 
-QString TMemo::Text() const
+namespace {
+
+// The document separates its lines with U+2029. Qt's toPlainText() would also turn a no-break
+// space into a blank and a line separator into a line feed, changing a literal that holds them.
+QString withLineFeeds(QString raw) { return raw.replace(QChar::ParagraphSeparator, u'\n'); }
+
+} // namespace
+
+QString TMemo::Text() const { return withLineFeeds(document()->toRawText()); }
+
+QMimeData* TMemo::createMimeDataFromSelection() const
 {
-    // The document separates its lines with U+2029. toPlainText() would also turn a no-break
-    // space into a blank and a line separator into a line feed, changing a literal that holds them.
-    return document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    auto* data = new QMimeData;
+    data->setText(withLineFeeds(textCursor().selection().toRawText()));
+    return data;
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event)

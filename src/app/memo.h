@@ -19,4 +19,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // What a copy, a cut or a drag takes out: the selected text exactly, like Text().
+    QMimeData* createMimeDataFromSelection() const override;
 };

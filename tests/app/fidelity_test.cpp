@@ -69,8 +69,9 @@ private slots:
             "insert into fid1.memo values (concat(repeat('a line of the memo, with 한글 in it\\n', 120), 'end'))"));
     }
 
-    // The statement is the editor's text as it was put there: a no-break space stays one, a line
-    // separator stays one; only a pasted paragraph separator becomes a line break.
+    // The statement is the editor's text as it was put there, and so is a copy of it: a no-break
+    // space stays one, a line separator stays one; only a pasted paragraph separator becomes a
+    // line break.
     void editorSendsWhatWasPutThere_data()
     {
         QTest::addColumn<QString>("pasted");
@@ -91,6 +92,10 @@ private slots:
         FidelityWindow w;
         w.paste(pasted);
         QCOMPARE(w.form.Memo1->Text(), text);
+        // Copied out of the editor the same.
+        QTest::keyClick(w.form.Memo1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w.form.Memo1, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
         w.runTyped();
         QCOMPARE(w.boxes.take(), QStringList());
         QCOMPARE(w.form.dbgrid->Cells(1, 1), shown);
