@@ -19,6 +19,9 @@ constexpr int kSignificantDigits = 15;
 constexpr int kFixedFrom = -5;
 constexpr int kFixedTo = 15;
 constexpr unsigned kMaxFractionDigits = 6; // the server keeps microseconds
+// A FLOAT or DOUBLE column's decimals when it has no fixed number of them.
+constexpr unsigned kNotFixedDecimals = 31;
+constexpr int kFloatDigits = 6; // what the server writes of a FLOAT
 
 // ---- numbers ---------------------------------------------------------------------------------
 
@@ -30,7 +33,7 @@ struct Decimal {
 };
 
 // Reads "[-]digits[.digits][e[+-]digits]": DECIMAL values as the server sends them, and the
-// scientific text std::to_chars writes for binary floating point.
+// text std::to_chars writes for binary floating point.
 std::optional<Decimal> parseNumber(std::string_view text)
 {
     Decimal n;
@@ -120,21 +123,37 @@ QString generalFormat(Decimal n, const QString& point)
     return out + u'E' + QString::number(n.exponent);
 }
 
-// Binary floating point: the shortest text that reads back as the same float (so a FLOAT 1.1
-// shows "1.1"), or a double rounded to kSignificantDigits.
-template <typename Real>
-QString floatingText(Real value, const QString& point)
+// The digits the server writes for a FLOAT or DOUBLE value in the text protocol, so that a value
+// shows alike whichever protocol brought it: the shortest text that reads back as the value (as a
+// double: a FLOAT's float widened), unless that needs more than a FLOAT's six significant digits
+// or, in a column of fixed decimals, more than those decimals; then the value correctly rounded
+// to them.
+std::optional<Decimal> serverDigits(double value, unsigned decimals, bool isFloat)
 {
-    std::array<char, 64> buffer{};
-    const auto [end, error] = std::is_same_v<Real, float>
-        ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific)
-        : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific,
-                        kSignificantDigits - 1);
-    Q_ASSERT(error == std::errc()); // the buffer holds any float or double
-    const std::string_view text(buffer.data(), std::size_t(end - buffer.data()));
-    if (const auto n = parseNumber(text))
+    // Fixed notation of a double carries up to 309 integer digits before its decimals.
+    std::array<char, 400> buffer{};
+    char* const first = buffer.data();
+    char* const last = first + buffer.size();
+    const std::string_view shortest(first, std::size_t(std::to_chars(first, last, value).ptr - first));
+    auto n = parseNumber(shortest);
+    if (!n)
+        return n; // inf or nan: no digits
+    const bool fixed = decimals < kNotFixedDecimals;
+    const int neededDigits = fixed ? int(n->digits.size()) - 1 - n->exponent : int(n->digits.size());
+    const int allowed = fixed ? int(decimals) : kFloatDigits;
+    if (neededDigits <= allowed || (!fixed && !isFloat))
+        return n;
+    const auto rounded = fixed ? std::to_chars(first, last, value, std::chars_format::fixed, allowed)
+                               : std::to_chars(first, last, value, std::chars_format::scientific, allowed - 1);
+    Q_ASSERT(rounded.ec == std::errc()); // the buffer holds any double in either notation
+    return parseNumber(std::string_view(first, std::size_t(rounded.ptr - first)));
+}
+
+QString realText(double value, const FieldInfo& field, bool isFloat, const QString& point)
+{
+    if (const auto n = serverDigits(value, field.decimals, isFloat))
         return generalFormat(*n, point);
-    return QString::fromLatin1(text.data(), qsizetype(text.size())); // inf or nan: no digits to format
+    return QString::number(value); // inf or nan, which no column holds: as they are
 }
 
 // ---- dates and times -------------------------------------------------------------------------
@@ -223,7 +242,8 @@ QString fractionDigits(const TemporalValue& v, unsigned decimals)
 }
 
 // The server's own text form, for values the locale's formats cannot express: a TIME beyond
-// 24 hours or negative, a date with zero or impossible parts.
+// 24 hours or negative, a date with zero or impossible parts. A fraction of a second still takes
+// the locale's decimal point, so that one column never shows two.
 QString serverTime(const TemporalValue& v, unsigned decimals)
 {
     QString out = QStringLiteral("%1%2:%3:%4")
@@ -232,7 +252,7 @@ QString serverTime(const TemporalValue& v, unsigned decimals)
                       .arg(v.minute, 2, 10, QChar(u'0'))
                       .arg(v.second, 2, 10, QChar(u'0'));
     if (decimals > 0)
-        out += u'.' + fractionDigits(v, decimals);
+        out += formats().point + fractionDigits(v, decimals);
     return out;
 }
 
@@ -305,9 +325,9 @@ QString DisplayText(const ResultSet& result, qsizetype row, int column, MemoText
     case ValueKind::Unsigned:
         return QString::number(result.unsignedValue(row, column));
     case ValueKind::Float:
-        return floatingText(result.floatValue(row, column), formats().point);
+        return realText(result.floatValue(row, column), field, true, formats().point);
     case ValueKind::Double:
-        return floatingText(result.doubleValue(row, column), formats().point);
+        return realText(result.doubleValue(row, column), field, false, formats().point);
     case ValueKind::Date:
         return dateText(result.temporalValue(row, column), false, decimals);
     case ValueKind::Time:

@@ -1,7 +1,10 @@
 #include "db_adv_grid.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -243,6 +246,17 @@ void TDBAdvGrid::mouseReleaseEvent(QMouseEvent*)
 void TDBAdvGrid::mouseDoubleClickEvent(QMouseEvent*)
 {
     // The second press of a double click does nothing.
+}
+
+void TDBAdvGrid::keyPressEvent(QKeyEvent* event)
+{
+    // Qt's copy takes the cell's drawn text, which is cut to what a cell can show.
+    if (event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(CurrentCellText());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 bool TDBAdvGrid::eventFilter(QObject* watched, QEvent* event)

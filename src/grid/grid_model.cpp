@@ -71,6 +71,9 @@ int GridModel::columnCount(const QModelIndex& parent) const
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
+    // What is drawn is cut to what a cell can show; a screen reader gets the whole value.
+    if (role == Qt::AccessibleTextRole)
+        return cellText(index.row(), index.column());
     if (role != Qt::DisplayRole)
         return {};
     return shownText(index.row(), index.column());

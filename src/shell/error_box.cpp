@@ -22,5 +22,8 @@ void ShowErrorBox(const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()),
                     ErrorBoxText(message), QMessageBox::Ok, QApplication::activeWindow());
+    // A server message quotes the user's statement and names: left to guess, Qt would draw one
+    // that looks like markup as rich text, dropping its tags and line breaks.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -77,6 +77,32 @@ protected:
         return rows;
     }
 
+    // Opens `select` as the program's own statement (binary protocol) and as a typed one (text
+    // protocol), and checks that every cell shows the same in both.
+    void openOverBothProtocols(TMyQuery& binary, TMyQuery& text, const QString& select)
+    {
+        TMyQuery status(connection);
+        const auto executed = [&] {
+            run(status, "show session status like 'Com_stmt_execute'", false);
+            return texts(status).at(0).at(1);
+        };
+        const QString before = executed();
+        run(binary, select);
+        EXPECT_NE(executed(), before) << "Open did not run a prepared statement";
+        run(text, select, false);
+        const auto b = binary.Result();
+        const auto t = text.Result();
+        ASSERT_TRUE(b && t);
+        ASSERT_EQ(b->rowCount(), t->rowCount());
+        ASSERT_EQ(b->columnCount(), t->columnCount());
+        for (int c = 0; c < b->columnCount(); ++c) {
+            EXPECT_EQ(b->kind(c), t->kind(c)) << b->field(c).name.toStdString();
+            for (qsizetype r = 0; r < b->rowCount(); ++r)
+                EXPECT_EQ(DisplayText(*b, r, c, MemoText::Whole), DisplayText(*t, r, c, MemoText::Whole))
+                    << b->field(c).name.toStdString() << " row " << r;
+        }
+    }
+
     static QStringList names(const TMyQuery& query)
     {
         QStringList list;
@@ -407,27 +433,11 @@ TEST_F(Query, EveryTypeShowsTheSameOverBothProtocols)
         " '-00:00:00.001', '0000-00-00 00:00:00', '2024-06-01 08:05:03.000001', '1970-01-01 00:00:01', null, '', '',"
         " '', '', repeat('long ', 300), repeat(x'ab', 70000), 'a', '');"
         "insert into every () values ()");
-    TMyQuery binary(connection), text(connection), status(connection);
-    const auto executed = [&] {
-        run(status, "show session status like 'Com_stmt_execute'", false);
-        return texts(status).at(0).at(1);
-    };
-    const QString before = executed();
-    run(binary, "select * from every");
-    EXPECT_NE(executed(), before) << "Open did not run a prepared statement";
-    run(text, "select * from every", false);
+    TMyQuery binary(connection), text(connection);
+    openOverBothProtocols(binary, text, "select * from every");
     const auto b = binary.Result();
-    const auto t = text.Result();
-    ASSERT_TRUE(b && t);
+    ASSERT_TRUE(b);
     ASSERT_EQ(b->rowCount(), 3);
-    ASSERT_EQ(t->rowCount(), 3);
-    ASSERT_EQ(b->columnCount(), t->columnCount());
-    for (int c = 0; c < b->columnCount(); ++c) {
-        EXPECT_EQ(b->kind(c), t->kind(c)) << b->field(c).name.toStdString();
-        for (qsizetype r = 0; r < 3; ++r)
-            EXPECT_EQ(DisplayText(*b, r, c, MemoText::Whole), DisplayText(*t, r, c, MemoText::Whole))
-                << b->field(c).name.toStdString() << " row " << r;
-    }
 
     // Both could be wrong alike: a few cells as the display-text rules have them.
     const auto shown = [&](const char* name, qsizetype row) {
@@ -450,6 +460,67 @@ TEST_F(Query, EveryTypeShowsTheSameOverBothProtocols)
     EXPECT_TRUE(b->isNull(1, 17));
     EXPECT_EQ(b->bytesValue(1, 29).size(), 70000); // longer than the buffer the first rows used
     EXPECT_EQ(b->bytesValue(1, 28).size(), 1500);
+}
+
+// A FLOAT or DOUBLE shows what the server writes for it in the text protocol (a FLOAT with six
+// significant digits, fixed decimals where the column has them, ties to even), read by the
+// general number rule (15 digits, half up): the same over the binary protocol, which brings the
+// stored float or double itself.
+TEST_F(Query, RealsShowTheServersTextOverBothProtocols)
+{
+    struct Real {
+        const char* type;
+        const char* literal;
+        const char* shown; // with "." for the decimal point
+    };
+    const Real reals[] = {
+        {"float", "123456789", "123457000"},
+        {"float", "1.23456789", "1.23457"},
+        {"float", "0.1", "0.1"},
+        {"float", "1.1", "1.1"},
+        {"float", "3.4e38", "3.4E38"},
+        {"float", "-3.4e38", "-3.4E38"},
+        {"float", "1.17549e-38", "1.17549E-38"},
+        {"float", "1e-45", "1.4013E-45"},
+        {"float", "-1.5e-7", "-1.5E-7"},
+        {"float", "16777217", "16777200"},
+        {"float", "1234565", "1234560"},
+        {"float", "1234575", "1234580"},
+        {"float", "0.000123456789", "0.000123457"},
+        {"float(7,3)", "1.23456789", "1.235"},
+        {"float(7,3)", "9999.999", "9999.999"},
+        {"float(7,3)", "-0.5", "-0.5"},
+        {"float(20,10)", "0.1", "0.1000000015"},
+        {"float(20,10)", "123456.789", "123456.7890625"},
+        {"float unsigned zerofill", "1.5", "1.5"},
+        {"float unsigned zerofill", "123456789", "123457000"},
+        {"double", "1.2345678901234567e-300", "1.23456789012346E-300"},
+        {"double", "0.1000000000000005", "0.100000000000001"},
+        {"double", "1.7976931348623157e308", "1.79769313486232E308"},
+        {"double", "5e-324", "5E-324"},
+        {"double", "123456789012345678", "1.23456789012346E17"},
+        {"double", "0.1 + 0.2", "0.3"},
+        {"double", "2e0 / 3", "0.666666666666667"},
+        {"double", "-0.00001", "-0.00001"},
+        {"double(10,2)", "2.5", "2.5"},
+        {"double(30,25)", "0.1", "0.1"},
+        {"double unsigned zerofill", "1e300", "1E300"},
+    };
+    QStringList columns, values;
+    for (std::size_t i = 0; i < std::size(reals); ++i) {
+        columns << QStringLiteral("c%1 %2").arg(i).arg(QLatin1String(reals[i].type));
+        values << QLatin1String(reals[i].literal);
+    }
+    test_server::exec(QStringLiteral("use qtest; create or replace table reals (%1); insert into reals values (%2)")
+                          .arg(columns.join(u','), values.join(u',')));
+    TMyQuery binary(connection), text(connection);
+    openOverBothProtocols(binary, text, "select * from reals");
+    const auto b = binary.Result();
+    ASSERT_TRUE(b);
+    const QString point = QLocale::system().decimalPoint();
+    for (std::size_t i = 0; i < std::size(reals); ++i)
+        EXPECT_EQ(DisplayText(*b, 0, int(i), MemoText::Whole), QString::fromLatin1(reals[i].shown).replace(u'.', point))
+            << reals[i].type << " " << reals[i].literal;
 }
 
 } // namespace
