@@ -5,9 +5,10 @@
 //
 // It listens on ADDR:3306 and relays every connection to the upstream's port 3306, holding each
 // chunk of bytes for D milliseconds in each direction (a round trip of 2D) and, with --mbit, letting
-// each direction of a connection carry at most M megabits a second. A TCP handshake costs a real
-// client a round trip before the server can greet it; the relay accepts at once, so it holds the
-// server's first bytes for that round trip too.
+// each direction of a connection carry at most M megabits a second. Over a real network the
+// server's greeting reaches a client two round trips after it began to connect (the TCP handshake,
+// then the handshake's last packet to the server and the greeting back); the relay accepts at once,
+// so it holds the server's first bytes until then.
 //
 // FILE holds the relay's counters (RelayCounters), updated as bytes pass, for any process to read:
 // the bytes each way and the round trips, a round trip being a reply from the server to bytes
@@ -186,8 +187,7 @@ private:
         Connection& c = connections_.emplace_back();
         c.up.from = c.down.to = client;
         c.up.to = c.down.from = server;
-        // The client's TCP handshake: a round trip before the server hears of it.
-        c.firstReplyDue = MonotonicSeconds() + 2 * settings_.delay;
+        c.firstReplyDue = MonotonicSeconds() + 4 * settings_.delay;
         counters_->connections.fetch_add(1);
     }
 
