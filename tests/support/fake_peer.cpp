@@ -170,10 +170,9 @@ bool PeerSocket::holdUntilClosed()
 
 bool PeerSocket::startTls()
 {
-    SSL* ssl = SSL_new(tlsContext());
-    tls_ = std::make_unique<Tls>(Tls{ssl});
-    SSL_set_fd(ssl, fd_);
-    if (SSL_accept(ssl) == 1)
+    tls_.reset(new Tls{SSL_new(tlsContext())});
+    SSL_set_fd(tls_->ssl, fd_);
+    if (SSL_accept(tls_->ssl) == 1)
         return true;
     ERR_clear_error();
     return false;
