@@ -321,6 +321,26 @@ int QueryOpen(const Target& target)
     return report(figures);
 }
 
+int LoginTimes(const Target& target)
+{
+    constexpr int kLogins = 25;
+    std::vector<double> times;
+    for (int i = 0; i < kLogins; ++i) {
+        TMyConnection connection;
+        connection.Server = target.host;
+        connection.Username = QStringLiteral("root");
+        connection.Password = target.password;
+        const double start = MonotonicSeconds();
+        try {
+            connection.Connect();
+        } catch (const std::exception& error) {
+            fail(QString::fromLocal8Bit(error.what()));
+        }
+        times.push_back(MonotonicSeconds() - start);
+    }
+    return report({{"seconds", Median(times)}});
+}
+
 int TablePress(int& argc, char** argv, const Target& target, const QString& smallTable, bool jumps)
 {
     TApplication application(argc, argv);

@@ -39,3 +39,6 @@ int TablePress(int& argc, char** argv, const Target& target, const QString& smal
 // has ("pick"), a press on `smallTable` ("small") and on the target table ("big") until the result
 // grid has, and the same table selected by a typed statement run with F5 ("typed").
 int RemoteSteps(int& argc, char** argv, const Target& target, const std::string& relayStats, const QString& smallTable);
+// Logins of the program's own connection, one after another, each closed again: the median time
+// of one login as seconds (from the connect to the connection being usable).
+int LoginTimes(const Target& target);

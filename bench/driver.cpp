@@ -398,6 +398,46 @@ void networkPart(const Benchmark& bench, const BenchOptions& options)
     unlink(stats.c_str());
 }
 
+// The same login and press against a server that offers TLS, beside the plain server.
+void tlsPart(const BenchOptions& options)
+{
+    BenchOptions tls = options;
+    tls.host = options.tlsHost;
+    std::printf("\nTLS (a second server, the same but offering TLS with a self-signed certificate)\n");
+    std::fflush(stdout);
+    Admin admin(tls); // the bare library's session stays plain: only the program asks for TLS
+    admin.exec(std::string("create database if not exists ") + kDatabase + "; use " + kDatabase);
+    admin.exec(tableStatements(kBigTable, kBigRows));
+    const Benchmark bench(options);
+    const auto on = [&](const std::string& host, const char* contender) {
+        return [&bench, host, contender] { return bench.runContenderOn(host, contender, kBigTable, {}); };
+    };
+    std::vector<Contender> contenders = {
+        {"login, plain", on(options.host, "login"), {}},
+        {"login, TLS", on(tls.host, "login"), {}},
+        {"press on the table list, plain", on(options.host, "press"), {}},
+        {"press on the table list, TLS", on(tls.host, "press"), {}},
+    };
+    enum { kLoginPlain, kLoginTls, kPressPlain, kPressTls };
+    contenders[kPressTls].run(); // brings the table into the second server's memory
+    for (int round = 0; round < options.rounds; ++round) {
+        for (std::size_t i = 0; i < contenders.size(); ++i) {
+            Contender& c = contenders[(i + std::size_t(round)) % contenders.size()];
+            c.runs.push_back(c.run());
+        }
+    }
+    std::printf("  one login over loopback (median of 25 in a row, median over %d rounds): plain %.2f ms, TLS %.2f ms\n",
+                options.rounds, contenders[kLoginPlain].median("seconds") * 1e3,
+                contenders[kLoginTls].median("seconds") * 1e3);
+    std::printf("  press on the %s-row table until painted: plain %.3f s (%.3f-%.3f), TLS %.3f s (%.3f-%.3f);\n"
+                "  TLS / plain %.3f (median of the rounds' ratios)\n",
+                grouped(double(kBigRows)).c_str(), contenders[kPressPlain].median("seconds"),
+                contenders[kPressPlain].least("seconds"), contenders[kPressPlain].most("seconds"),
+                contenders[kPressTls].median("seconds"), contenders[kPressTls].least("seconds"),
+                contenders[kPressTls].most("seconds"), pairedRatio(contenders[kPressTls], contenders[kPressPlain]));
+    std::fflush(stdout);
+}
+
 int runAll(const BenchOptions& options)
 {
     try {
@@ -500,6 +540,8 @@ int runAll(const BenchOptions& options)
 
         if (options.network)
             networkPart(bench, options);
+        if (!options.tlsHost.empty())
+            tlsPart(options);
         if (!options.quick)
             hugePart(bench, admin);
         return 0;

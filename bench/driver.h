@@ -12,6 +12,7 @@ struct BenchOptions {
     bool quick = false;     // leave out the ten-million-row part
     bool network = false;   // add the part over the network stand-in
     int networkRounds = 3;
+    std::string tlsHost;    // a second server, the same but offering TLS (empty: no TLS part)
     std::string self;       // this program, started again for each contender
     std::string startProbe; // sql_start_probe
     std::string relay;      // sql_relay

@@ -1,6 +1,7 @@
 // The benchmark's entry. Run by scripts/bench, which builds it and starts its server:
 //
 //   sql_bench --host ADDR --password PW [--server-pid PID] [--rounds N] [--quick] [--network]
+//             [--tls-host ADDR]
 //
 // It starts itself again for each measurement, as
 //
@@ -36,7 +37,8 @@ bool flag(int argc, char** argv, const char* name)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: sql_bench --host ADDR --password PW [--server-pid PID] [--rounds N] [--quick] [--network]\n");
+    std::fprintf(stderr, "usage: sql_bench --host ADDR --password PW [--server-pid PID] [--rounds N] [--quick] "
+                         "[--network] [--tls-host ADDR]\n");
     return 2;
 }
 
@@ -63,6 +65,8 @@ int main(int argc, char** argv)
         if (contender == "remote")
             return RemoteSteps(argc, argv, target, option(argc, argv, "--relay-stats"),
                                QString::fromStdString(option(argc, argv, "--small")));
+        if (contender == "login")
+            return LoginTimes(target);
         if (contender == "press")
             return TablePress(argc, argv, target, QString::fromStdString(option(argc, argv, "--small")),
                               flag(argc, argv, "--jumps"));
@@ -77,6 +81,7 @@ int main(int argc, char** argv)
     options.quick = flag(argc, argv, "--quick");
     options.network = flag(argc, argv, "--network");
     options.networkRounds = std::min(options.rounds, options.networkRounds);
+    options.tlsHost = option(argc, argv, "--tls-host");
     // Its sibling programs lie beside it.
     const QFileInfo self(QString::fromLocal8Bit(argv[0]));
     options.self = self.absoluteFilePath().toStdString();

@@ -14,7 +14,11 @@ class Login : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        if (test_server::value("select count(*) from information_schema.plugins where plugin_name = 'ed25519'") == "0")
+            test_server::exec("install soname 'auth_ed25519'");
         test_server::exec(
+            "create or replace user edpw@'%' identified via ed25519 using password('Ed-pw25519');"
+            "create or replace user tlsonly@'%' identified by 'Tls-0nly' require ssl;"
             "create or replace user probe@'%' identified by 'Pr0be-pw';"
             "grant all on *.* to probe@'%';"
             "create or replace user nopass@'%';"
@@ -56,6 +60,7 @@ TEST_F(Login, EachPasswordSchemeLogsIn)
         {"probe", "Pr0be-pw", "probe@%"},
         {"nopass", "", "nopass@%"},
         {"oldpw", "Old-pw1", "oldpw@%"}, // the pre-4.1 scramble
+        {"edpw", "Ed-pw25519", "edpw@%"}, // a signature: the server never learns the password
         {"root", test_server::password(), "root@%"},
     };
     for (const Case& c : cases) {
@@ -75,6 +80,9 @@ TEST_F(Login, RefusedLoginsRaiseTheServersErrorAndStayDisconnected)
         {"probe", "Wrong-pw", "", "\r\n#28000Access denied for user 'probe'@'", "' (using password: YES)"},
         {"nobody", "", "", "\r\n#28000Access denied for user 'nobody'@'", "' (using password: NO)"},
         {"probe", "Pr0be-pw", "no_such_db", "\r\n#42000Unknown database 'no_such_db'", ""},
+        // this server offers no TLS: an account that requires it is refused by the server
+        {"tlsonly", "Tls-0nly", "", "\r\n#28000Access denied for user 'tlsonly'@'", "' (using password: YES)"},
+        {"edpw", "Wrong-pw", "", "\r\n#28000Access denied for user 'edpw'@'", "' (using password: YES)"},
     };
     for (const Case& c : cases) {
         TMyConnection connection;
@@ -84,7 +92,7 @@ TEST_F(Login, RefusedLoginsRaiseTheServersErrorAndStayDisconnected)
     }
 }
 
-// The login announces utf8mb4, uses neither TLS nor compression, names the database, and sends
+// The login announces utf8mb4, uses no compression, nor TLS where the server offers none, names the database, and sends
 // nothing of its own after it: the server's general log shows the statement right after the login,
 // opened as the program opens its own statements: prepared, run once, closed.
 TEST_F(Login, TheLoginIsAllThatIsSentBeforeTheFirstStatement)

@@ -165,7 +165,8 @@ private slots:
         w.connect();                                          // the echoing peer
         QCOMPARE(w.boxes.texts.size(), 3);
         QVERIFY2(w.boxes.texts[0].contains(QStringLiteral("Access denied for user 'root'@")), qPrintable(w.boxes.texts[0]));
-        QVERIFY2(w.boxes.texts[2].startsWith(QStringLiteral("Login refused")), qPrintable(w.boxes.texts[2]));
+        QVERIFY2(w.boxes.texts[2].startsWith(QStringLiteral("The server asked for the password in clear text")),
+                 qPrintable(w.boxes.texts[2]));
         QStringList shown = w.boxes.texts + w.boxes.titles;
         shown << w.form.windowTitle() << w.form.Memo1->Text() << w.form.password->displayText();
         for (const QLabel* label : w.form.findChildren<QLabel*>())

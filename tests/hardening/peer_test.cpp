@@ -16,8 +16,12 @@ namespace {
 const QString kPassword = QStringLiteral("Peer-S3cret");
 const QString kLost = QStringLiteral("Lost connection to MySQL server during query");
 const QString kMalformed = QStringLiteral("Received malformed packet");
-const QString kRefusedPlugin =
-    QStringLiteral("Login refused: the server asked for the password in a form other than the MySQL password scramble");
+const QString kRefusedClearText = QStringLiteral(
+    "The server asked for the password in clear text (mysql_clear_password); it was not sent. Use an account with "
+    "another login method.");
+const QString kRefusedDialog = QStringLiteral(
+    "The server asked for the password as typed, through a dialog; it was not sent. Use an account with another "
+    "login method.");
 
 QByteArray cut(const QByteArray& packet, qsizetype keep) { return packet.left(keep); }
 
@@ -103,16 +107,16 @@ TEST(Peer, BrokenLoginsEndInAClearError)
          kMalformed},
         // A server that asks for the password as typed, to show it back, gets nothing.
         {"switch to the clear-text plugin", [](PeerSocket& s) { switchAndEcho(s, "mysql_clear_password", ""); },
-         kRefusedPlugin},
+         kRefusedClearText},
         {"switch to the dialog plugin",
-         [](PeerSocket& s) { switchAndEcho(s, "dialog", QByteArray(1, 4) + "Password: "); }, kRefusedPlugin},
+         [](PeerSocket& s) { switchAndEcho(s, "dialog", QByteArray(1, 4) + "Password: "); }, kRefusedDialog},
         {"greeting that offers the clear-text plugin",
          [](PeerSocket& s) {
              s.sendPacket(0, wire::Greeting("mysql_clear_password"));
              const QByteArray answer = s.readPacket();
              s.sendPacket(2, wire::Error(1045, "28000", "Access denied, you sent '" + answer + "'"));
          },
-         kRefusedPlugin},
+         kRefusedClearText},
     };
     for (const BrokenLogin& c : cases)
         expectClearError(c);
@@ -130,37 +134,12 @@ TEST(Peer, AGreetingWithoutTheEndOfItsVersionTextWaitsOutTheLoginLimit)
                       kLost + "\r\nSocket error on read. WSAGetLastError return 110($6E)"});
 }
 
-// How the rows of a result are framed in the protocol the client chose for its statement.
-struct Rows {
-    bool binary;
-    // A row of one column: the binary protocol puts a header byte and a NULL bitmap in front.
-    QByteArray row(const QByteArray& value) const { return binary ? QByteArray("\0\0", 2) + value : value; }
-};
-
-// Answers the client's statement with the head of a result of one VARCHAR column "c", in the
-// text protocol (COM_QUERY) or the binary one (COM_STMT_PREPARE, then COM_STMT_EXECUTE). The
-// rows follow with sequence number 4.
-Rows resultHead(PeerSocket& s)
-{
-    const bool binary = s.readPacket().startsWith(char(0x16));
-    if (binary) {
-        s.sendPacket(1, QByteArray("\0\1\0\0\0\1\0\0\0\0\0\0", 12)); // statement 1: one column, no parameters
-        s.sendPacket(2, wire::Column("c"));
-        s.sendPacket(3, wire::Eof());
-        s.readPacket(); // the execute
-    }
-    s.sendPacket(1, QByteArray(1, 1));
-    s.sendPacket(2, wire::Column("c"));
-    s.sendPacket(3, wire::Eof());
-    return {binary};
-}
-
 // A result of one row, "abc", whose row is sent by `sendRow`; then the end of the result.
-FakePeer::Script oneRow(std::function<void(PeerSocket&, const Rows&)> sendRow)
+FakePeer::Script oneRow(std::function<void(PeerSocket&, const wire::Rows&)> sendRow)
 {
     return [sendRow](PeerSocket& s) {
         loggedIn(s);
-        const Rows rows = resultHead(s);
+        const wire::Rows rows = wire::ResultHead(s);
         sendRow(s, rows);
         s.sendPacket(5, wire::Eof());
         s.holdUntilClosed();
@@ -192,7 +171,7 @@ Outcome run(const FakePeer::Script& script, bool prepared)
 
 TEST(Peer, TheFakeResultReadsBackBothWays)
 {
-    const auto script = oneRow([](PeerSocket& s, const Rows& r) { s.sendPacket(4, r.row(wire::String("abc"))); });
+    const auto script = oneRow([](PeerSocket& s, const wire::Rows& r) { s.sendPacket(4, r.row(wire::String("abc"))); });
     for (const bool prepared : {false, true}) {
         const Outcome outcome = run(script, prepared);
         EXPECT_EQ(outcome.message, QStringLiteral("(nothing raised)"));
@@ -213,14 +192,14 @@ TEST(Peer, BrokenRepliesToAStatementEndInAClearError)
         {"row cut short",
          [](PeerSocket& s) {
              loggedIn(s);
-             const Rows r = resultHead(s);
+             const wire::Rows r = wire::ResultHead(s);
              s.send(cut(PeerSocket::Packet(4, r.row(wire::String("abcdefgh"))), 7));
          },
          kLost, kLost},
         {"row longer than announced",
          [](PeerSocket& s) {
              loggedIn(s);
-             const Rows r = resultHead(s);
+             const wire::Rows r = wire::ResultHead(s);
              const QByteArray row = r.row(wire::String("abc"));
              s.send(announcing(PeerSocket::Packet(4, row + "\xFF\xFF\xFF\x05zzzzzzzz"), int(row.size())));
          },
@@ -305,7 +284,7 @@ TEST(Peer, AValueTheStoreRefusesDropsTheSessionWithoutReadingOn)
 TEST(Peer, ARowValueRunningPastItsPacketShowsNothingFromBeyondIt)
 {
     const auto script = oneRow(
-        [](PeerSocket& s, const Rows& r) { s.sendPacket(4, r.row(QByteArray("\xFD\xFF\xFF\x7F" "abc", 7))); });
+        [](PeerSocket& s, const wire::Rows& r) { s.sendPacket(4, r.row(QByteArray("\xFD\xFF\xFF\x7F" "abc", 7))); });
     const Outcome asText = run(script, false);
     EXPECT_EQ(asText.message, kMalformed);
     EXPECT_FALSE(asText.connected);
