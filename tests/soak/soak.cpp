@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QPixmapCache>
 #include <QProcess>
 #include <QScrollBar>
 #include <chrono>
@@ -120,10 +121,17 @@ private:
         w_.boxes.icons.clear();
         w_.boxes.texts.clear();
         const auto start = Clock::now();
+        const double before = allocatedBytes();
+        const std::size_t noted = history_.size();
         const bool slow = act();
         QCoreApplication::processEvents();
         if (!failure_.isEmpty())
             return false;
+        if (std::getenv("SOAK_GROWTH") && !history_.empty()) {
+            const QString kind = history_.back().section(u' ', 1, 1);
+            growth_[kind] += allocatedBytes() - before;
+            (void)noted;
+        }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const bool boxed = !w_.boxes.texts.isEmpty();
         boxes_ += int(w_.boxes.texts.size());
@@ -362,12 +370,19 @@ private:
             early = median({memory_.begin() + long(n / 4), memory_.begin() + long(n / 2)});
             late = median({memory_.begin() + long(3 * n / 4), memory_.end()});
         }
+        for (const auto& [kind, bytes] : growth_)
+            std::printf("growth %s %.0f\n", qPrintable(kind), bytes);
         std::printf("soak: seed %llu, %lld actions, %d server kills, %d boxes, %d browses checked; "
                     "allocated at small tables: %.1f MB (2nd quarter) -> %.1f MB (last quarter), %zu samples\n",
                     static_cast<unsigned long long>(options_.seed), action_ - 1, kills_, boxes_, checkedBrowses_, early / 1e6,
                     late / 1e6, n);
-        if (n >= 8 && late > early * 1.1)
+        if (n >= 8 && late > early * 1.1) {
+            QString samples;
+            for (const double bytes : memory_)
+                samples += QString::number(bytes / 1e6, 'f', 1) + u' ';
+            note(QStringLiteral("memory samples (MB): ") + samples);
             return failed(QStringLiteral("memory grew from %1 to %2 bytes").arg(early).arg(late)) ? 0 : 1;
+        }
         return 0;
     }
 
@@ -433,6 +448,7 @@ private:
     int kills_ = 0, boxes_ = 0, checkedBrowses_ = 0;
     std::vector<double> memory_;
     std::deque<QString> history_;
+    std::map<QString, double> growth_;
 };
 
 } // namespace
@@ -440,6 +456,10 @@ private:
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The style keeps a pixmap of every header and button size it drew, up to its cache's limit
+    // (10 MB by default): a cache filling up, not growth. A small limit lets it fill within the
+    // warm-up, so that what the memory check sees after it is the window's own.
+    QPixmapCache::setCacheLimit(1024);
     Options options;
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
@@ -464,5 +484,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: sql_soak --server ADDR --data DIR --throwaway SCRIPT --seed S --minutes M\n");
         return 2;
     }
-    return Soak(options).run();
+    Soak soak(options);
+    const int status = soak.run();
+    if (std::getenv("SOAK_GROWTH"))
+        std::_Exit(status); // what is still held shows as unfreed to a heap profiler
+    return status;
 }
