@@ -8,6 +8,10 @@
 // fixes every choice, the server kills included, so a run is repeated by its seed; --actions stops
 // after that many actions (a replay up to a failure). On a failure it prints the seed, the action
 // number and the last 50 actions, writes them to the log, and exits with status 1.
+//
+// To find where memory goes: with SOAK_GROWTH set it adds up the allocator's change over each kind
+// of action and prints the sums, and ends without freeing anything, so that a heap profiler
+// (heaptrack) lists what was still held as unfreed.
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -121,16 +125,14 @@ private:
         w_.boxes.icons.clear();
         w_.boxes.texts.clear();
         const auto start = Clock::now();
-        const double before = allocatedBytes();
-        const std::size_t noted = history_.size();
+        const double before = traceGrowth_ ? allocatedBytes() : 0;
         const bool slow = act();
         QCoreApplication::processEvents();
         if (!failure_.isEmpty())
             return false;
-        if (std::getenv("SOAK_GROWTH") && !history_.empty()) {
+        if (traceGrowth_ && !history_.empty()) {
             const QString kind = history_.back().section(u' ', 1, 1);
             growth_[kind] += allocatedBytes() - before;
-            (void)noted;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const bool boxed = !w_.boxes.texts.isEmpty();
@@ -448,6 +450,7 @@ private:
     int kills_ = 0, boxes_ = 0, checkedBrowses_ = 0;
     std::vector<double> memory_;
     std::deque<QString> history_;
+    const bool traceGrowth_ = std::getenv("SOAK_GROWTH") != nullptr;
     std::map<QString, double> growth_;
 };
 
