@@ -99,6 +99,9 @@ TDBAdvGrid::TDBAdvGrid(const GridDesign& design, QWidget* parent)
     setSelectionMode(ContiguousSelection);
     setTabKeyNavigation(false);
     setWordWrap(false);
+    // Scrolling a column at a time cannot scroll within a list's one column, however wide.
+    if (design.names)
+        setHorizontalScrollMode(ScrollPerPixel);
 
     QFont cellFont(QStringLiteral("Tahoma"));
     cellFont.setPixelSize(11);
@@ -174,7 +177,8 @@ void TDBAdvGrid::fitColumns()
     const qsizetype samples = design_.names ? rows : std::min<qsizetype>(rows, kSampleRows);
     const qsizetype measuredChars = design_.names ? -1 : kMeasuredChars;
     for (int column = 0; column < model_->columnCount(); ++column) {
-        int width = headerMetrics.horizontalAdvance(model_->headerText(column));
+        // A list's header ("Tables_in_" and the database's name) is no name to scroll to.
+        int width = design_.names ? 0 : headerMetrics.horizontalAdvance(model_->headerText(column));
         for (qsizetype i = 0; i < samples; ++i) {
             // Spread over the whole result, first and last row included: later rows of a
             // growing key are the wider ones.
