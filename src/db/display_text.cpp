@@ -354,8 +354,8 @@ QString DisplayText(const ResultSet& result, qsizetype row, int column, MemoText
     if (memo == MemoText::Placeholder && isMemo(field.type))
         return QStringLiteral("(MEMO)");
     const QByteArrayView bytes = result.bytesValue(row, column);
-    if (result.showsAsHex(row, column)) // two digits a byte
-        return HexText(bytes, maxBytes < 0 ? -1 : maxBytes / 2);
+    if (result.showsAsHex(row, column)) // "0x", then two digits a byte
+        return HexText(bytes, maxBytes < 0 ? -1 : std::max<qsizetype>(maxBytes - 2, 0) / 2);
     if (field.type == MYSQL_TYPE_GEOMETRY)
         return GeometryText(bytes, maxBytes);
     if (field.type == MYSQL_TYPE_NEWDECIMAL || field.type == MYSQL_TYPE_DECIMAL) {
