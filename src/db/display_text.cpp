@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QTime>
 #include <algorithm>
 #include <array>
@@ -362,5 +363,7 @@ QString DisplayText(const ResultSet& result, qsizetype row, int column, MemoText
         if (const auto n = parseNumber(std::string_view(bytes.data(), std::size_t(bytes.size()))))
             return generalFormat(*n, formats().point);
     }
-    return QString::fromUtf8(prefix(WithoutPadding(field, bytes), maxBytes));
+    // QString::fromUtf8 drops a leading byte-order mark, which is part of the value.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8(prefix(WithoutPadding(field, bytes), maxBytes));
 }

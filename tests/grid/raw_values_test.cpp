@@ -58,6 +58,7 @@ const Bytes kBytes[] = {
     {"VARBINARY(10)", "x'417F'", nullptr},      // DEL
     {"LONGBLOB", "x'C3'", nullptr},
     {"VARBINARY(10)", "''", ""},
+    {"VARBINARY(10)", "x'EFBBBF61'", "\xEF\xBB\xBF" "a"}, // a byte-order mark is part of the text
     // A character column keeps its text whatever it holds, a _bin collation included.
     {"VARCHAR(10) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin", "concat('a', char(1), 'b')", "a\x01" "b"},
     {"VARCHAR(10) CHARACTER SET latin1 COLLATE latin1_bin", "'0x41'", "0x41"},
@@ -129,12 +130,13 @@ private slots:
     {
         QFETCH(int, index);
         const Bytes& b = kBytes[index];
-        const QString expected = b.text ? QString::fromUtf8(b.text)
-                                        : "0x" + test_server::value(QStringLiteral("select hex(c%1) from grid_test.raw").arg(index));
-        QCOMPARE(raw->grid.Cells(index + 1, 1), expected);
+        // Compared as UTF-8: a text must encode back to exactly the bytes it came from.
+        const QByteArray expected = b.text ? QByteArray(b.text)
+                                           : "0x" + test_server::value(QStringLiteral("select hex(c%1) from grid_test.raw").arg(index)).toUtf8();
+        QCOMPARE(raw->grid.Cells(index + 1, 1).toUtf8(), expected);
         const QModelIndex cell = raw->grid.model()->index(0, index);
-        QCOMPARE(cell.data(Qt::AccessibleTextRole).toString(), expected);
-        QCOMPARE(cell.data(Qt::DisplayRole).toString(), expected);
+        QCOMPARE(cell.data(Qt::AccessibleTextRole).toString().toUtf8(), expected);
+        QCOMPARE(cell.data(Qt::DisplayRole).toString().toUtf8(), expected);
     }
 
     // A large object in a list stays "(MEMO)", whatever it holds.
