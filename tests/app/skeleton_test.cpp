@@ -120,9 +120,16 @@ private slots:
         clickCell(w.form.dbgrid, 1, 1);
         press(w.form.Button6);
         QCOMPARE(w.form.Memo1->Text(), QStringLiteral("delete from v where %1\n").arg(where));
+        test_server::exec(QStringLiteral("set global log_output = 'TABLE'; truncate mysql.general_log;"
+                                         "set global general_log = 1"));
         w.form.Memo1->setFocus();
         QTest::keyClick(w.form.Memo1, Qt::Key_F5);
+        test_server::exec(QStringLiteral("set global general_log = 0"));
         QCOMPARE(w.boxes.take(), QStringList());
+        // The server ran the skeleton as written, once, and it took the one row.
+        QCOMPARE(test_server::rows(QStringLiteral("select trim(trailing '\\n' from argument) from mysql.general_log"
+                                                  " where argument like 'delete from v %'")),
+                 (std::vector<QStringList>{{QStringLiteral("delete from v where %1").arg(where)}}));
         QCOMPARE(test_server::rows(QStringLiteral("select n from skel.v order by n")),
                  (std::vector<QStringList>{{QStringLiteral("2")}, {QStringLiteral("3")}}));
     }
