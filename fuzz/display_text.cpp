@@ -1,11 +1,18 @@
 // A result column of any server type filled from arbitrary bytes, the way each protocol fills it,
-// then shown as the grid shows it. The store must give back every value as it went in.
+// then shown as the grid shows it. The store must give back every value as it went in; a value
+// that may not be text (binary strings, geometry) shows as its hex, as text that encodes back
+// to its bytes, or as geometry whose cut text begins its whole text; and its key literal is
+// its hex when it shows as hex.
 #include <mysql.h>
 
+#include <optional>
 #include <vector>
 
 #include "db_error.h"
+#include "byte_values.h"
 #include "display_text.h"
+#include "geometry.h"
+#include "key_literal.h"
 #include "fuzz_input.h"
 #include "result_set.h"
 
@@ -47,6 +54,28 @@ QByteArray AppendTyped(ResultSet& result, FuzzReader& in)
     return {};
 }
 
+// The properties of a value that may not be text, shown whole and cut to maxBytes.
+void CheckRawBytes(const ResultSet& result, qsizetype row, qsizetype maxBytes)
+{
+    const FieldInfo& field = result.field(0);
+    const QByteArrayView value = result.bytesValue(row, 0);
+    const bool hex = result.showsAsHex(row, 0);
+    FUZZ_CHECK(hex == ShowsAsHex(field, value));
+    const QString whole = DisplayText(result, row, 0, MemoText::Whole);
+    const QString cut = DisplayText(result, row, 0, MemoText::Whole, maxBytes);
+    FUZZ_CHECK(whole.startsWith(cut));
+    const std::optional<QString> literal = KeyLiteral(result, row, 0);
+    if (hex) {
+        FUZZ_CHECK(whole == HexText(value));
+        FUZZ_CHECK(literal == HexText(value));
+    } else if (field.type == MYSQL_TYPE_GEOMETRY) {
+        FUZZ_CHECK(IsGeometry(value) && !whole.isEmpty());
+        FUZZ_CHECK(literal && literal->startsWith(QStringLiteral("ST_GeomFromText(\"") + whole + u'"'));
+    } else {
+        FUZZ_CHECK(whole.toUtf8() == WithoutPadding(field, value));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -59,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     field.flags = shape & 1 ? UNSIGNED_FLAG : 0;
     field.length = shape & 2 ? 1 : in.value<quint32>();
     field.decimals = shape >> 2 & 0x3F;
-    const bool textProtocol = in.byte() & 1;
+    const std::uint8_t protocol = in.byte();
+    const bool textProtocol = protocol & 1;
+    field.charsetnr = protocol & 2 ? 63 : 45; // binary, or utf8mb4
     const qsizetype maxBytes = qsizetype(in.byte()) - 1;
 
     ResultSet result({field});
@@ -98,6 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(result.isNull(row, 0));
         DisplayText(result, row, 0, MemoText::Whole, maxBytes);
         DisplayText(result, row, 0, MemoText::Placeholder, -1);
+        KeyLiteral(result, row, 0);
+        if (HoldsRawBytes(field) && !result.isNull(row, 0))
+            CheckRawBytes(result, row, maxBytes);
     }
     return 0;
 }

@@ -57,5 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          + TableReference(keyColumn) + QStringLiteral(" = ");
     FUZZ_CHECK(remove[0].startsWith(head));
     FUZZ_CHECK(ReadDoubleQuoted(remove[0].mid(head.size())) == keyValue);
+    // A key's own literal is written as it is.
+    FUZZ_CHECK(DeleteSkeleton(table, keyColumn, keyValue, keyValue) == QStringList{head + keyValue});
     return 0;
 }

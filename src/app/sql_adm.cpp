@@ -91,7 +91,8 @@ void TForm1::Button6Click()
     Memo1->Clear();
     const QString key = dbgrid->Cells(1, 0);
     const QString value = dbgrid->Cells(1, dbgrid->Row());
-    for (const QString& line : DeleteSkeleton(table_list->CurrentCellText(), key, value))
+    const auto literal = dbgrid->CellLiteral(1, dbgrid->Row());
+    for (const QString& line : DeleteSkeleton(table_list->CurrentCellText(), key, value, literal))
         Memo1->LinesAdd(line);
 }
 

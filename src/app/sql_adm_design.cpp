@@ -138,8 +138,8 @@ void TForm1::CreateControls()
     Button2 = button(GroupBox1, "Button2", QStringLiteral("서버 접속"), {512, 13, 144, 33});
 
     dbgrid = grid(this, "dbgrid", {28, 62, QString(), 2, MemoText::Whole});
-    table_list = grid(this, "table_list", {20, 64, QStringLiteral("테이블명"), 2, MemoText::Placeholder});
-    db_list = grid(this, "db_list", {20, 64, QStringLiteral("DB명"), 5, MemoText::Placeholder});
+    table_list = grid(this, "table_list", {20, 64, QStringLiteral("테이블명"), 2, MemoText::Placeholder, true});
+    db_list = grid(this, "db_list", {20, 64, QStringLiteral("DB명"), 5, MemoText::Placeholder, true});
     dbgrid->SetDataSource(DataSource);
     table_list->SetDataSource(DataSource1);
     db_list->SetDataSource(DataSource2);

@@ -1,7 +1,11 @@
 #include "display_text.h"
 
+#include "byte_values.h"
+#include "geometry.h"
+
 #include <QDate>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QTime>
 #include <algorithm>
 #include <array>
@@ -244,7 +248,7 @@ QString fractionDigits(const TemporalValue& v, unsigned decimals)
 // The server's own text form, for values the locale's formats cannot express: a TIME beyond
 // 24 hours or negative, a date with zero or impossible parts. A fraction of a second still takes
 // the locale's decimal point, so that one column never shows two.
-QString serverTime(const TemporalValue& v, unsigned decimals)
+QString serverTime(const TemporalValue& v, unsigned decimals, const QString& point)
 {
     QString out = QStringLiteral("%1%2:%3:%4")
                       .arg(v.negative ? QStringLiteral("-") : QString())
@@ -252,7 +256,7 @@ QString serverTime(const TemporalValue& v, unsigned decimals)
                       .arg(v.minute, 2, 10, QChar(u'0'))
                       .arg(v.second, 2, 10, QChar(u'0'));
     if (decimals > 0)
-        out += formats().point + fractionDigits(v, decimals);
+        out += point + fractionDigits(v, decimals);
     return out;
 }
 
@@ -268,7 +272,7 @@ QString timeText(const TemporalValue& v, unsigned decimals)
 {
     const QTime time(v.hour, v.minute, v.second);
     if (v.negative || !time.isValid())
-        return serverTime(v, decimals);
+        return serverTime(v, decimals, formats().point);
     const LocaleFormats& f = formats();
     if (decimals == 0)
         return f.locale.toString(time, f.time);
@@ -280,7 +284,7 @@ QString dateText(const TemporalValue& v, bool withTime, unsigned decimals)
 {
     const QDate date(v.year, v.month, v.day);
     if (!date.isValid())
-        return withTime ? serverDate(v) + u' ' + serverTime(v, decimals) : serverDate(v);
+        return withTime ? serverDate(v) + u' ' + serverTime(v, decimals, formats().point) : serverDate(v);
     const LocaleFormats& f = formats();
     const QString text = f.locale.toString(date, f.date);
     const bool midnight = v.hour == 0 && v.minute == 0 && v.second == 0 && v.microsecond == 0;
@@ -306,6 +310,17 @@ QByteArrayView prefix(QByteArrayView bytes, qsizetype maxBytes)
 }
 
 } // namespace
+
+QString ServerText(const TemporalValue& value, ValueKind kind, unsigned decimals)
+{
+    const QString point = QStringLiteral(".");
+    decimals = std::min(decimals, kMaxFractionDigits);
+    switch (kind) {
+    case ValueKind::Date: return serverDate(value);
+    case ValueKind::Time: return serverTime(value, decimals, point);
+    default: return serverDate(value) + u' ' + serverTime(value, decimals, point);
+    }
+}
 
 QString DisplayText(const ResultSet& result, qsizetype row, int column, MemoText memo, qsizetype maxBytes)
 {
@@ -340,9 +355,15 @@ QString DisplayText(const ResultSet& result, qsizetype row, int column, MemoText
     if (memo == MemoText::Placeholder && isMemo(field.type))
         return QStringLiteral("(MEMO)");
     const QByteArrayView bytes = result.bytesValue(row, column);
+    if (result.showsAsHex(row, column)) // "0x", then two digits a byte
+        return HexText(bytes, maxBytes < 0 ? -1 : std::max<qsizetype>(maxBytes - 2, 0) / 2);
+    if (field.type == MYSQL_TYPE_GEOMETRY)
+        return GeometryText(bytes, maxBytes);
     if (field.type == MYSQL_TYPE_NEWDECIMAL || field.type == MYSQL_TYPE_DECIMAL) {
         if (const auto n = parseNumber(std::string_view(bytes.data(), std::size_t(bytes.size()))))
             return generalFormat(*n, formats().point);
     }
-    return QString::fromUtf8(prefix(bytes, maxBytes));
+    // QString::fromUtf8 drops a leading byte-order mark, which is part of the value.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8(prefix(WithoutPadding(field, bytes), maxBytes));
 }

@@ -13,6 +13,7 @@
 #include <new>
 #include <utility>
 
+#include "byte_values.h"
 #include "db_error.h"
 
 namespace {
@@ -200,6 +201,23 @@ TemporalValue unpackTime(qint64 v)
     return t;
 }
 
+// A row's bit in a map that keeps one bit per row only as far as the last bit set.
+void setBit(Buffer& bits, qsizetype row)
+{
+    const std::size_t byte = std::size_t(row) / 8;
+    if (bits.size() <= byte) {
+        const std::size_t missing = byte + 1 - bits.size();
+        std::memset(bits.extend(missing), 0, missing);
+    }
+    bits.data()[byte] = char(uchar(bits.data()[byte]) | (1u << (row % 8)));
+}
+
+bool testBit(const Buffer& bits, qsizetype row)
+{
+    const std::size_t byte = std::size_t(row) / 8;
+    return byte < bits.size() && (uchar(bits.data()[byte]) >> (row % 8) & 1);
+}
+
 bool isZeroDate(const TemporalValue& t) { return t.year == 0 && t.month == 0 && t.day == 0; }
 
 unsigned widthOf(const FieldInfo& field, ValueKind kind)
@@ -327,6 +345,7 @@ struct ResultSet::Column {
     unsigned width;            // bytes per cell in `cells`
     Buffer cells;                  // the fixed-size values, or a Bytes value's end in its segment
     Buffer nulls;                  // one bit per row, only as far as the last NULL
+    Buffer hex;                    // likewise, a bit per value shown as hex
     std::vector<Buffer> arenas;    // Bytes only: the values, back to back
     std::vector<Segment> segments; // Bytes only
 
@@ -349,8 +368,11 @@ struct ResultSet::Column {
 ResultSet::ResultSet(std::vector<FieldInfo> fields)
 {
     columns_.reserve(fields.size());
-    for (FieldInfo& field : fields)
+    for (FieldInfo& field : fields) {
+        if (HoldsRawBytes(field))
+            rawColumns_.push_back(int(columns_.size()));
         columns_.emplace_back(std::move(field));
+    }
 }
 
 ResultSet::~ResultSet() = default;
@@ -363,12 +385,8 @@ qsizetype ResultSet::rowCount() const { return rows_; }
 const FieldInfo& ResultSet::field(int c) const { return column(c).field; }
 ValueKind ResultSet::kind(int c) const { return column(c).kind; }
 
-bool ResultSet::isNull(qsizetype row, int c) const
-{
-    const Buffer& nulls = column(c).nulls;
-    const std::size_t byte = std::size_t(row) / 8;
-    return byte < nulls.size() && (uchar(nulls.data()[byte]) >> (row % 8) & 1);
-}
+bool ResultSet::isNull(qsizetype row, int c) const { return testBit(column(c).nulls, row); }
+bool ResultSet::showsAsHex(qsizetype row, int c) const { return testBit(column(c).hex, row); }
 
 qint64 ResultSet::signedValue(qsizetype row, int c) const
 {
@@ -428,12 +446,7 @@ QByteArrayView ResultSet::bytesValue(qsizetype row, int c) const
 void ResultSet::appendNull(int c)
 {
     Column& col = column(c);
-    const std::size_t byte = std::size_t(rows_) / 8;
-    if (col.nulls.size() <= byte) {
-        const std::size_t missing = byte + 1 - col.nulls.size();
-        std::memset(col.nulls.extend(missing), 0, missing);
-    }
-    col.nulls.data()[byte] = char(uchar(col.nulls.data()[byte]) | (1u << (rows_ % 8)));
+    setBit(col.nulls, rows_);
     if (col.kind == ValueKind::Bytes)
         appendBytes(c, {});
     else
@@ -605,12 +618,22 @@ void ResultSet::appendTextRow(const char* const* values, const unsigned long* le
     endRow();
 }
 
-void ResultSet::endRow() { ++rows_; }
+void ResultSet::endRow()
+{
+    // Decided here, once the row's bytes are all written, so that painting never looks again.
+    for (const int c : rawColumns_) {
+        Column& col = column(c);
+        if (!isNull(rows_, c) && ShowsAsHex(col.field, bytesValue(rows_, c)))
+            setBit(col.hex, rows_);
+    }
+    ++rows_;
+}
 
 void ResultSet::finish()
 {
     for (Column& col : columns_) {
         col.cells.shrink();
+        col.hex.shrink();
         if (!col.arenas.empty())
             col.arenas.back().shrink();
     }

@@ -67,6 +67,8 @@ public:
     TemporalValue temporalValue(qsizetype row, int column) const;
     // The bytes as they arrived; valid as long as the result is held.
     QByteArrayView bytesValue(qsizetype row, int column) const;
+    // Whether a value that may not be text (byte_values.h) shows as hex, as decided when stored.
+    bool showsAsHex(qsizetype row, int column) const;
 
     // One row as the text protocol delivers it (nullptr for NULL). Raises EDatabaseError when a
     // number or date does not read as its column's type; the result must then be dropped.
@@ -96,5 +98,6 @@ private:
     Column& column(int index);
 
     std::vector<Column> columns_;
+    std::vector<int> rawColumns_; // the columns whose values endRow() looks at
     qsizetype rows_ = 0;
 };

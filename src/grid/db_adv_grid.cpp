@@ -89,7 +89,7 @@ bool isLeftPress(const QEvent* event)
 
 TDBAdvGrid::TDBAdvGrid(const GridDesign& design, QWidget* parent)
     : QTableView(parent), design_(design),
-      model_(new GridModel(design.header, design.designRows, design.memo, this))
+      model_(new GridModel(design.header, design.designRows, design.memo, design.names, this))
 {
     setVerticalHeader(new IndicatorHeader([this] { return model_->result() ? currentIndex().row() : -1; }, this));
     setModel(model_);
@@ -99,6 +99,9 @@ TDBAdvGrid::TDBAdvGrid(const GridDesign& design, QWidget* parent)
     setSelectionMode(ContiguousSelection);
     setTabKeyNavigation(false);
     setWordWrap(false);
+    // Scrolling a column at a time cannot scroll within a list's one column, however wide.
+    if (design.names)
+        setHorizontalScrollMode(ScrollPerPixel);
 
     QFont cellFont(QStringLiteral("Tahoma"));
     cellFont.setPixelSize(11);
@@ -171,17 +174,20 @@ void TDBAdvGrid::fitColumns()
     const QFontMetrics cellMetrics(font());
     const QFontMetrics headerMetrics(horizontalHeader()->font());
     const qsizetype rows = model_->result()->rowCount();
-    const qsizetype samples = std::min<qsizetype>(rows, kSampleRows);
+    const qsizetype samples = design_.names ? rows : std::min<qsizetype>(rows, kSampleRows);
+    const qsizetype measuredChars = design_.names ? -1 : kMeasuredChars;
     for (int column = 0; column < model_->columnCount(); ++column) {
-        int width = headerMetrics.horizontalAdvance(model_->headerText(column));
+        // A list's header ("Tables_in_" and the database's name) is no name to scroll to.
+        int width = design_.names ? 0 : headerMetrics.horizontalAdvance(model_->headerText(column));
         for (qsizetype i = 0; i < samples; ++i) {
             // Spread over the whole result, first and last row included: later rows of a
             // growing key are the wider ones.
             const qsizetype row = samples < 2 ? i : i * (rows - 1) / (samples - 1);
-            const QString text = firstLine(model_->shownText(int(row), column)).left(kMeasuredChars);
+            const QString text = firstLine(model_->shownText(int(row), column)).left(measuredChars);
             width = std::max(width, cellMetrics.horizontalAdvance(text));
         }
-        setColumnWidth(column, std::clamp(width + kCellPadding, kMinColumnWidth, kMaxColumnWidth));
+        width = std::max(width + kCellPadding, kMinColumnWidth);
+        setColumnWidth(column, design_.names ? width : std::min(width, kMaxColumnWidth));
     }
 }
 
@@ -198,6 +204,11 @@ QString TDBAdvGrid::Cells(int col, int row) const
 }
 
 QString TDBAdvGrid::CurrentCellText() const { return Cells(Col(), Row()); }
+
+std::optional<QString> TDBAdvGrid::CellLiteral(int col, int row) const
+{
+    return model_->cellLiteral(row - 1, col - 1);
+}
 
 void TDBAdvGrid::selectFromCurrentTo(int row, int column)
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTableView>
+#include <optional>
 
 #include "result_set.h"
 
@@ -16,6 +17,9 @@ struct GridDesign {
     QString header;            // header text of data column 1 until the first close of a result
     int designRows = 2;        // row count (header included) before the first open
     MemoText memo = MemoText::Whole; // how TEXT and BLOB values are shown
+    // A list of names, which is small: its column fits its longest name, however long, and a
+    // cell offers its name whole as a tooltip.
+    bool names = false;
 };
 
 // A data-aware grid: a view over the rows its data source's query holds.
@@ -37,6 +41,8 @@ public:
     int Col() const;       // the current column (1-based)
     // The current cell's text: empty while no result is open or the result has no rows.
     QString CurrentCellText() const;
+    // The value of a data cell as an SQL literal where its text is not the value (key_literal.h).
+    std::optional<QString> CellLiteral(int col, int row) const;
 
 signals:
     // A left press on any cell, after the press has moved the current cell.

@@ -1,14 +1,16 @@
 #include "grid_model.h"
 
 #include "display_text.h"
+#include "key_literal.h"
 
 namespace {
 // Bytes of a string value decoded for drawing: more than the widest column can show.
 constexpr qsizetype kShownBytes = 512;
 } // namespace
 
-GridModel::GridModel(const QString& designHeader, int designRows, MemoText memo, QObject* parent)
-    : QAbstractTableModel(parent), designHeader_(designHeader), designDataRows_(designRows - 1), memo_(memo)
+GridModel::GridModel(const QString& designHeader, int designRows, MemoText memo, bool tooltips, QObject* parent)
+    : QAbstractTableModel(parent), designHeader_(designHeader), designDataRows_(designRows - 1), memo_(memo),
+      tooltips_(tooltips)
 {
 }
 
@@ -53,6 +55,11 @@ QString GridModel::shownText(int row, int column) const
     return holdsCell(row, column) ? DisplayText(*result_, row, column, memo_, kShownBytes) : QString();
 }
 
+std::optional<QString> GridModel::cellLiteral(int row, int column) const
+{
+    return holdsCell(row, column) ? KeyLiteral(*result_, row, column) : std::nullopt;
+}
+
 int GridModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
@@ -72,7 +79,7 @@ int GridModel::columnCount(const QModelIndex& parent) const
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     // What is drawn is cut to what a cell can show; a screen reader gets the whole value.
-    if (role == Qt::AccessibleTextRole)
+    if (role == Qt::AccessibleTextRole || (role == Qt::ToolTipRole && tooltips_))
         return cellText(index.row(), index.column());
     if (role != Qt::DisplayRole)
         return {};

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "result_set.h"
 
@@ -15,7 +16,7 @@
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    GridModel(const QString& designHeader, int designRows, MemoText memo, QObject* parent = nullptr);
+    GridModel(const QString& designHeader, int designRows, MemoText memo, bool tooltips, QObject* parent = nullptr);
 
     // The query opened this result. The model shares it until close() or the next open(), so the
     // rows stay readable through a reset whatever the query does with its own share meanwhile.
@@ -29,6 +30,7 @@ public:
     QString cellText(int row, int column) const;
     // A cell's text cut to what a cell can show.
     QString shownText(int row, int column) const;
+    std::optional<QString> cellLiteral(int row, int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -42,6 +44,7 @@ private:
     const QString designHeader_;
     const int designDataRows_;
     const MemoText memo_;
+    const bool tooltips_;
     std::shared_ptr<const ResultSet> result_;
     bool closedOnce_ = false;
 };

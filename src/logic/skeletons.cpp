@@ -32,8 +32,9 @@ QStringList InsertSkeleton(const QString& table, const QStringList& columnHeader
             u'(' + values.join(u',') + u')'};
 }
 
-QStringList DeleteSkeleton(const QString& table, const QString& keyColumn, const QString& keyValue)
+QStringList DeleteSkeleton(const QString& table, const QString& keyColumn, const QString& keyValue,
+                           const std::optional<QString>& keyLiteral)
 {
     return {QStringLiteral("delete from ") + TableReference(table) + QStringLiteral(" where ")
-            + TableReference(keyColumn) + QStringLiteral(" = ") + DoubleQuotedValue(keyValue)};
+            + TableReference(keyColumn) + QStringLiteral(" = ") + keyLiteral.value_or(DoubleQuotedValue(keyValue))};
 }

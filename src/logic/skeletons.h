@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Statement skeletons the editor is filled with, one entry per editor line (without line breaks).
 // Names go through TableReference, so ordinary names appear exactly as they are.
@@ -15,4 +16,6 @@ QStringList InsertSkeleton(const QString& table, const QStringList& columnHeader
 
 // "delete from <table> where <key column> = "<key value>"". The value is escaped for a
 // double-quoted string, so that a value holding a quote still names exactly its own row.
-QStringList DeleteSkeleton(const QString& table, const QString& keyColumn, const QString& keyValue);
+// A key whose shown text is not its value comes with a literal of the value, written as it is.
+QStringList DeleteSkeleton(const QString& table, const QString& keyColumn, const QString& keyValue,
+                           const std::optional<QString>& keyLiteral = std::nullopt);

@@ -1,4 +1,6 @@
 // Picking a database in the database list and a table in the table list.
+#include <QScrollBar>
+
 #include "window_driver.h"
 
 namespace {
@@ -14,6 +16,7 @@ private slots:
     {
         test_server::exec(QStringLiteral(
             "drop database if exists browse1; drop database if exists browse2; drop database if exists browse_empty;"
+            "drop database if exists browse_long;"
             "create database browse1; create database browse2; create database browse_empty;"
             "create table browse1.t (id int, name varchar(10));"
             "insert into browse1.t values (1, 'one'), (2, 'two');"
@@ -23,6 +26,28 @@ private slots:
             "create table browse2.other (w int);"
             "drop user if exists 'reader'@'%'; create user 'reader'@'%' identified by 'pw';"
             "grant select on browse1.* to 'reader'@'%'"));
+    }
+
+    // A name wider than the table list brings its horizontal scroll bar, and offers the whole
+    // name as the cell's tooltip; a list of short names has no scroll bar.
+    void longNamesScrollTheTableList()
+    {
+        const QString longName = QStringLiteral("a_table_whose_name_is_sixty_characters_long_").leftJustified(60, u'x');
+        test_server::exec(QStringLiteral("create database browse_long; create table browse_long.%1 (x int)").arg(longName));
+        Window w;
+        w.open(kDb);
+        const QScrollBar* bar = w.form.table_list->horizontalScrollBar();
+        QTest::qWait(50);
+        QVERIFY(!bar->isVisible());
+        w.pickDatabase(QStringLiteral("browse_long"));
+        QCOMPARE(column1(w.form.table_list), QStringList{longName});
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(w.form.table_list->model()->index(0, 0).data(Qt::ToolTipRole).toString(), longName);
+        // Scrolled to its end, the name's last character is in view.
+        const int nameWidth = w.form.table_list->fontMetrics().horizontalAdvance(longName);
+        QVERIFY(w.form.table_list->columnWidth(0) >= nameWidth);
+        w.pickDatabase(kDb);
+        QTRY_VERIFY(!bar->isVisible());
     }
 
     void typicalRoad()

@@ -423,15 +423,18 @@ TEST_F(Query, EveryTypeShowsTheSameOverBothProtocols)
         " zf int(6) zerofill, bi bigint, ubi bigint unsigned, yr year, bt bit(12), bt64 bit(64), f float,"
         " ff float(7,2), d double, df double(10,3), de decimal(10,2), dw decimal(30,10), da date, t time,"
         " t3 time(3), dt datetime, dt6 datetime(6), ts timestamp null, ts2 timestamp(2) null, c char(5),"
-        " vc varchar(40), bn binary(4), vb varbinary(10), tx text, mb mediumblob, en enum('a','b'), st set('x','y'));"
+        " vc varchar(40), bn binary(4), vb varbinary(10), tx text, mb mediumblob, en enum('a','b'), st set('x','y'),"
+        " g geometry);"
         "insert into every values (1, -128, 65535, -8388608, -2147483648, 42, -9223372036854775808,"
         " 18446744073709551615, 2024, b'101010101010', b'1111111111111111111111111111111111111111111111111111111111111111',"
         " 1.1, 12345.67, 0.1, 1.5, -12345678.90, 12345678901234567890.0123456789, '2024-02-29', '838:59:59',"
         " '-01:00:00.5', '2024-01-31 00:00:00', '9999-12-31 23:59:59.999999', '2038-01-19 03:14:07',"
-        " '2000-01-01 12:00:00.25', 'ab', '한국어 😀', x'00ff', x'c328', 'short', x'ff00', 'b', 'x,y'),"
+        " '2000-01-01 12:00:00.25', 'ab', '한국어 😀', x'00ff', x'c328', 'short', x'ff00', 'b', 'x,y',"
+        " st_geomfromtext('MULTIPOLYGON(((0 0,1 0,1 1,0 0)),((2 2,3 2,3 3,2 2)))', 4326)),"
         " (0, 127, 0, 0, 0, 0, 0, 0, 1901, b'0', b'0', -3.4e38, -0.01, 1e300, -0.5, 0, 0, '0000-00-00', '100:00:00',"
         " '-00:00:00.001', '0000-00-00 00:00:00', '2024-06-01 08:05:03.000001', '1970-01-01 00:00:01', null, '', '',"
-        " '', '', repeat('long ', 300), repeat(x'ab', 70000), 'a', '');"
+        " '', '', repeat('long ', 300), repeat(x'ab', 70000), 'a', '',"
+        " st_geomfromtext('GEOMETRYCOLLECTION EMPTY'));"
         "insert into every () values ()");
     TMyQuery binary(connection), text(connection);
     openOverBothProtocols(binary, text, "select * from every");

@@ -10,8 +10,8 @@
 
 // The three grids as the window designs them.
 inline const GridDesign kResultGrid{28, 62, QString(), 2, MemoText::Whole};
-inline const GridDesign kTableList{20, 64, QStringLiteral("테이블명"), 2, MemoText::Placeholder};
-inline const GridDesign kDatabaseList{20, 64, QStringLiteral("DB명"), 5, MemoText::Placeholder};
+inline const GridDesign kTableList{20, 64, QStringLiteral("테이블명"), 2, MemoText::Placeholder, true};
+inline const GridDesign kDatabaseList{20, 64, QStringLiteral("DB명"), 5, MemoText::Placeholder, true};
 
 // A grid bound to a query on the throwaway server, wired as the window wires its grids.
 struct BoundGrid {

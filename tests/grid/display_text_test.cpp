@@ -17,8 +17,6 @@ struct Case {
     bool memo = false;
 };
 
-using namespace std::string_view_literals;
-
 const Case kCases[] = {
     {"TINYINT(1)", "1", u"True"},
     {"TINYINT(1)", "0", u"False"},
@@ -71,12 +69,13 @@ const Case kCases[] = {
     {"VARCHAR(20) CHARACTER SET utf8mb4", "'한글 text'", u"한글 text"},
     {"ENUM('x','y')", "'y'", u"y"},
     {"SET('a','b')", "'a,b'", u"a,b"},
-    {"BINARY(3)", "'ab'", u"ab\0"sv},
-    {"VARBINARY(10)", "x'41FF42'", u"A\uFFFDB"},
+    {"BINARY(3)", "'ab'", u"ab"},
+    {"VARBINARY(10)", "x'41FF42'", u"0x41FF42"},
     {"TEXT", "'line 1\\nline 2'", u"line 1\nline 2", true},
     {"MEDIUMTEXT CHARACTER SET utf8mb4", "'메모'", u"메모", true},
-    {"BLOB", "x'41FF'", u"A\uFFFD", true},
-    {"LONGBLOB", "x'C3'", u"\uFFFD", true},
+    {"BLOB", "x'41FF'", u"0x41FF", true},
+    {"LONGBLOB", "x'C3'", u"0xC3", true},
+    {"POINT", "ST_GeomFromText('POINT(-112.8185647 49.6999986)', 4326)", u"POINT(-112.8185647 49.6999986)"},
 };
 constexpr int kCaseCount = int(std::size(kCases));
 

@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {u"delete from t where id = \"1\"\" or \"\"1\"\"=\"\"1 \\\\\""_qs}},
         SkeletonCase{"delete quoting names",
                      DeleteSkeleton(u"a;b"_qs, u"key col"_qs, u"x"_qs),
-                     {u"delete from `a;b` where `key col` = \"x\""_qs}}));
+                     {u"delete from `a;b` where `key col` = \"x\""_qs}},
+        SkeletonCase{"delete with the value's own literal",
+                     DeleteSkeleton(u"t"_qs, u"id"_qs, u"0xAB"_qs, u"0xAB"_qs),
+                     {u"delete from t where id = 0xAB"_qs}}));
 
 } // namespace
