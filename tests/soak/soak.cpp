@@ -413,7 +413,14 @@ private:
             history_.pop_front();
     }
 
-    void setField(QLineEdit* field, const QString& text) { typeInto(field, text); }
+    // Replaced whole, as a paste over the selected text would: typed key by key, a line edit keeps
+    // every keystroke in an undo history that nothing clears, which a long run would report as
+    // growth of the window (about 1.3 MB in three minutes of this soak's edits).
+    void setField(QLineEdit* field, const QString& text)
+    {
+        field->setFocus();
+        field->setText(text);
+    }
 
     std::size_t below(std::size_t n) { return n == 0 ? 0 : std::size_t(random_() % n); }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
