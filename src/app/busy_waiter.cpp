@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -86,6 +87,8 @@ BusyWaiter::BusyWaiter(QWidget* window, QWidget* under)
 void BusyWaiter::wait(ServerCall& call)
 {
     call_ = &call;
+    // A press that is held off still moves the focus as it arrives: it goes back afterwards.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     call.setOnFinished([dispatcher] { dispatcher->wakeUp(); });
     HoldHandlers(true);
@@ -104,6 +107,8 @@ void BusyWaiter::wait(ServerCall& call)
     strip_->hide();
     if (std::exchange(busyShown_, false))
         QApplication::restoreOverrideCursor();
+    if (focus)
+        focus->setFocus();
     call_ = nullptr;
 }
 
