@@ -1,0 +1,83 @@
+// Long work on a table of a few million rows: a stop while rows arrive, and the server's own
+// progress reports.
+#include <QLabel>
+#include <QRegularExpression>
+
+#include "window_driver.h"
+
+namespace {
+
+constexpr int kRows = 3000000;
+
+// Calls `act` with the strip's text the first time it satisfies `wanted`.
+class StripWatch : public QObject {
+public:
+    StripWatch(TForm1& form, std::function<bool(const QString&)> wanted, std::function<void()> act)
+        : text_(form.findChild<QLabel*>(QStringLiteral("progressText")))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this, wanted, act] {
+            if (seen.isEmpty() && text_->isVisible() && wanted(text_->text())) {
+                seen = text_->text();
+                act();
+            }
+        });
+        timer_.start(50);
+    }
+    QString seen;
+
+private:
+    QLabel* text_;
+    QTimer timer_;
+};
+
+} // namespace
+
+class LongRowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        test_server::exec(QStringLiteral(
+            "create database if not exists lwbig; create table if not exists lwbig.big (id int primary key, v varchar(30));"
+            "insert ignore into lwbig.big select seq, concat('row number ', seq) from lwbig.seq_1_to_%1").arg(kRows));
+    }
+
+    // Esc while rows arrive: no half result stays, and the session takes the next statement.
+    void stopWhileRowsArrive()
+    {
+        Window w;
+        w.open(QStringLiteral("lwbig"));
+        StripWatch watch(w.form, [](const QString& text) { return text.startsWith(QStringLiteral("Receiving rows: ")); },
+                         [&] { QTest::keyClick(w.form.Memo1, Qt::Key_Escape); });
+        w.pickTable(QStringLiteral("big"));
+        QVERIFY(!watch.seen.isEmpty());
+        // Rows so far, in grouped digits.
+        QVERIFY2(QRegularExpression(QStringLiteral("^Receiving rows: \\d{1,3}(,\\d{3})* · 0:\\d\\d · ")).match(watch.seen).hasMatch(),
+                 qPrintable(watch.seen));
+        const QStringList boxes = w.boxes.take();
+        QVERIFY2(boxes == QStringList{"\r\n#70100Query execution was interrupted."}
+                     || boxes == QStringList{"The statement had already finished on the server; its result was dropped."},
+                 qPrintable(boxes.join(u'|')));
+        QVERIFY(!w.form.Query.Active());
+        QCOMPARE(w.form.dbgrid->Cells(1, 1), QString());
+        w.run(QStringLiteral("select count(*) from big"));
+        QCOMPARE(w.form.dbgrid->Cells(1, 1), QString::number(kRows));
+        QCOMPARE(w.boxes.take(), QStringList());
+    }
+
+    // Where the server reports how far it is, the strip shows the share done.
+    void anAlterShowsItsProgress()
+    {
+        Window w;
+        w.open(QStringLiteral("lwbig"));
+        StripWatch watch(w.form, [](const QString& text) { return text.contains(u'%'); },
+                         [&] { QTest::keyClick(w.form.Memo1, Qt::Key_Escape); });
+        w.run(QStringLiteral("alter table big add column w int, algorithm = copy"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Running on the server: \\d+% · ")).match(watch.seen).hasMatch(),
+                 qPrintable(watch.seen));
+        QCOMPARE(w.boxes.take(), QStringList{"\r\n#70100Query execution was interrupted."});
+    }
+};
+
+QTEST_MAIN(LongRowsTest)
+#include "long_rows_test.moc"
