@@ -40,7 +40,7 @@ ServerCall::ServerCall(Phase phase, QString host, StopRoute route)
 
 ServerCall* ServerCall::current() { return tCurrent; }
 
-void ServerCall::makeCurrent() { tCurrent = this; }
+void ServerCall::setCurrent(ServerCall* call) { tCurrent = call; }
 
 bool ServerCall::finished() const
 {

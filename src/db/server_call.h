@@ -52,7 +52,7 @@ public:
 
     // The call the current thread runs, if any: for the library's progress reports.
     static ServerCall* current();
-    void makeCurrent();
+    static void setCurrent(ServerCall* call);
 
     // For the exchange itself.
     void setPhase(Phase phase) { phase_.store(phase, std::memory_order_relaxed); }
