@@ -119,6 +119,10 @@ void ServerCall::escalate()
 
 void ServerCall::runStopSession()
 {
+    if (route_.address.isEmpty()) {
+        stopSessionFailed_ = true; // a name looked up again could reach another server
+        return;
+    }
     TMyConnection session;
     session.Server = QString::fromLatin1(route_.address);
     session.Port = route_.port;

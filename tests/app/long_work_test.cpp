@@ -212,6 +212,28 @@ private slots:
         QVERIFY(!w.form.Query3.Active());
     }
 
+    // A server that takes the statement and then says nothing, not even to the stop session:
+    // after the grace time the session is given up.
+    void aSilentServerIsLeftAfterTheGraceTime()
+    {
+        FakePeer silent([](PeerSocket& s) {
+            s.sendPacket(0, wire::Greeting());
+            s.readPacket();
+            s.sendPacket(2, wire::Ok());
+            s.holdUntilClosed();
+        });
+        Window w;
+        typeInto(w.form.hostname, silent.host());
+        QTimer::singleShot(1000, [&] { pressEsc(w.form.hostname); });
+        QElapsedTimer took;
+        took.start();
+        w.connect();
+        QVERIFY2(took.elapsed() < 10000, "the silence was waited out");
+        QCOMPARE(w.boxes.take(),
+                 QStringList{"The statement was stopped and the connection to the server was closed."});
+        QVERIFY(!w.form.Connection.Connected());
+    }
+
     // Closing the window stops the statement first; no box holds it open.
     void closingStopsTheStatement()
     {
