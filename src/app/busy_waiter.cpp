@@ -19,6 +19,9 @@ using namespace std::chrono;
 
 // Quick work looks as it always did: nothing shows before this.
 constexpr auto kShowAfter = milliseconds(500);
+// Nor is the window repainted halfway through quick work: events wait this long, as they did
+// while the server was called on the window's own thread.
+constexpr auto kQuietWait = milliseconds(40);
 constexpr int kRefreshMs = 100;
 constexpr int kStripHeight = 24;
 
@@ -86,13 +89,14 @@ BusyWaiter::BusyWaiter(QWidget* window, QWidget* under)
 
 void BusyWaiter::wait(ServerCall& call)
 {
+    if (call.waitFinished(kQuietWait))
+        return;
     call_ = &call;
     // A press that is held off still moves the focus as it arrives: it goes back afterwards.
     const QPointer<QWidget> focus = QApplication::focusWidget();
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     call.setOnFinished([dispatcher] { dispatcher->wakeUp(); });
     HoldHandlers(true);
-    qApp->installEventFilter(this);
     QTimer ticks;
     connect(&ticks, &QTimer::timeout, this, &BusyWaiter::refresh);
     ticks.start(kRefreshMs);
@@ -102,7 +106,6 @@ void BusyWaiter::wait(ServerCall& call)
     }
     // A login left behind ends later, on its own thread: it must not wake a loop that may be gone.
     call.setOnFinished({});
-    qApp->removeEventFilter(this);
     HoldHandlers(false);
     strip_->hide();
     if (std::exchange(busyShown_, false))
@@ -164,6 +167,8 @@ void BusyWaiter::stop()
 
 bool BusyWaiter::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!call_)
+        return false;
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

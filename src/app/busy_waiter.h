@@ -16,7 +16,10 @@ class QWidget;
 class BusyWaiter : public QObject, public CallWaiter {
     Q_OBJECT
 public:
-    // `under` is the widget the strip lies over the bottom edge of.
+    // `under` is the widget the strip lies over the bottom edge of. The waiter is to be installed
+    // as the application's event filter after every other one, so that it sees input first; it
+    // is not installed for each wait, since a filter installed while an event passes through the
+    // filters makes that event meet the filters after it a second time.
     BusyWaiter(QWidget* window, QWidget* under);
 
     void wait(ServerCall& call) override;

@@ -107,7 +107,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     WireHandlers();
 }
 
-TForm1::~TForm1() { qApp->removeEventFilter(this); }
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(Waiter);
+    qApp->removeEventFilter(this);
+}
 
 void TForm1::CreateControls()
 {
@@ -189,6 +193,8 @@ void TForm1::WireHandlers()
 
     // Key preview: every key press in this window reaches FormKeyDown before the focused control.
     qApp->installEventFilter(this);
+    // Before it, while the server works, input is held off.
+    qApp->installEventFilter(Waiter);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -4,6 +4,7 @@
 #include <mysqld_error.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -47,8 +48,16 @@ bool runCall(ServerCall& call, const std::function<void(ServerCall&)>& work)
 
 TMyConnection::TMyConnection()
 {
-    // Once, before any thread may log in.
-    static const bool initialised = mysql_library_init(0, nullptr, nullptr) == 0;
+    static const bool initialised = [] {
+#ifdef __GLIBC__
+        // Rows are stored on the exchange's thread: from the one heap, they reuse the room that
+        // earlier results gave back, where a heap of that thread's own would map (and fault in)
+        // fresh pages for every result.
+        mallopt(M_ARENA_MAX, 1);
+#endif
+        // Before any thread may log in.
+        return mysql_library_init(0, nullptr, nullptr) == 0;
+    }();
     Q_UNUSED(initialised);
 }
 

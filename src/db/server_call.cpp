@@ -54,6 +54,12 @@ void ServerCall::setOnFinished(std::function<void()> notify)
     onFinished_ = std::move(notify);
 }
 
+bool ServerCall::waitFinished(Clock::duration limit) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return finished_; });
+}
+
 bool ServerCall::abandoned() const
 {
     const std::lock_guard lock(mutex_);

@@ -42,6 +42,8 @@ public:
     const QString& host() const { return host_; }
     Clock::time_point started() const { return started_; }
     bool finished() const;
+    // Blocks until the call has finished or the time is up; returns whether it has finished.
+    bool waitFinished(Clock::duration limit) const;
     // Esc: the first asks the server to end the statement (or gives up a login at once); a further
     // one, a stop the server does not act on within the grace time, or a stop session that cannot
     // be made, drops the session. Call check() a few times a second after a stop.
@@ -85,7 +87,7 @@ private:
     Clock::time_point stoppedAt_;
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    mutable std::condition_variable changed_;
     bool finished_ = false;
     bool dropped_ = false;
     bool abandoned_ = false;
