@@ -6,6 +6,7 @@
 #include "my_data_source.h"
 #include "my_query.h"
 
+class BusyWaiter;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -63,6 +64,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    BusyWaiter* Waiter;
+
     void CreateControls();
     void WireHandlers();
     void AlignControls();

@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "application.h"
+#include "busy_waiter.h"
 #include "db_adv_grid.h"
 #include "memo.h"
 
@@ -106,7 +107,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     WireHandlers();
 }
 
-TForm1::~TForm1() { qApp->removeEventFilter(this); }
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(Waiter);
+    qApp->removeEventFilter(this);
+}
 
 void TForm1::CreateControls()
 {
@@ -140,6 +145,10 @@ void TForm1::CreateControls()
     dbgrid = grid(this, "dbgrid", {28, 62, QString(), 2, MemoText::Whole});
     table_list = grid(this, "table_list", {20, 64, QStringLiteral("테이블명"), 2, MemoText::Placeholder, true});
     db_list = grid(this, "db_list", {20, 64, QStringLiteral("DB명"), 5, MemoText::Placeholder, true});
+    // Both connections wait for the server the same way, the progress strip over the result grid.
+    Waiter = new BusyWaiter(this, dbgrid);
+    Connection.Waiter = Waiter;
+    Connection2.Waiter = Waiter;
     dbgrid->SetDataSource(DataSource);
     table_list->SetDataSource(DataSource1);
     db_list->SetDataSource(DataSource2);
@@ -184,6 +193,8 @@ void TForm1::WireHandlers()
 
     // Key preview: every key press in this window reaches FormKeyDown before the focused control.
     qApp->installEventFilter(this);
+    // Before it, while the server works, input is held off.
+    qApp->installEventFilter(Waiter);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
+
+#include "server_call.h"
 
 typedef struct st_mysql MYSQL;
 typedef struct st_mysql_res MYSQL_RES;
@@ -22,9 +25,13 @@ public:
     QString Password;
     int Port = 3306;
     QString Database; // empty for none
+    // How the connection waits for the server: with none, each call blocks its caller's thread;
+    // with one, the call runs on a thread of its own while the waiter keeps the caller's side
+    // going and may stop it (see ServerCall).
+    CallWaiter* Waiter = nullptr;
 
-    // Connects with the current settings; raises EDatabaseError and stays disconnected on failure.
-    // Connecting while connected does nothing.
+    // Connects with the current settings; raises EDatabaseError and stays disconnected on failure
+    // or when the waiter gives the login up. Connecting while connected does nothing.
     void Connect();
     // Closes every query on this connection, then the connection. Does nothing when not connected.
     void Disconnect();
@@ -32,14 +39,21 @@ public:
 
 private:
     friend class TMyQuery;
+    // Where a stop of this session's statements goes: see ServerCall::StopRoute.
+    void rememberRoute();
+    // Runs one exchange on the logged-in session: see Waiter. A session the exchange found broken
+    // is dropped afterwards, here, where the queries it closes live; a stopped exchange ends with
+    // the stop's error.
+    void exchange(const std::function<void(ServerCall&)>& work);
+    bool inTransaction() const;
     // For the queries on this connection: the live handle, connecting first when needed.
     MYSQL* handle();
     // Raises the error the last call on the handle met, after freeing `pending` (a result being
     // read). When the session cannot go on (the server dropped it, the library lost track of it),
-    // the handle is dropped too, closing the queries, so that the next use connects afresh.
+    // the handle is dropped too (after the exchange), closing the queries, so that the next use
+    // connects afresh.
     [[noreturn]] void raiseLastError(MYSQL_RES* pending = nullptr);
-    // The same for the error a prepared statement met. The statement is left to the caller to
-    // close, after the handle if that was dropped (closing it then sends nothing).
+    // The same for the error a prepared statement met. The statement is left to the caller to close.
     [[noreturn]] void raiseStatementError(MYSQL_STMT* statement);
     void dropIfBroken(unsigned errorCode);
     // Drops a session whose reply cannot be trusted, reading nothing more from it: freeing a
@@ -51,4 +65,6 @@ private:
 
     MYSQL* mysql_ = nullptr;
     std::vector<TMyQuery*> queries_;
+    ServerCall::StopRoute route_;
+    bool dropPending_ = false;
 };

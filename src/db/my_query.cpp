@@ -249,23 +249,32 @@ void TMyQuery::run()
     Close();
     const QByteArray text = statementText();
     MYSQL* mysql = connection_.handle();
+    std::unique_ptr<ResultSet> result;
+    connection_.exchange([&](ServerCall& call) { result = runText(mysql, text, call); });
+    hold(std::move(result));
+}
+
+std::unique_ptr<ResultSet> TMyQuery::runText(MYSQL* mysql, const QByteArray& text, ServerCall& call)
+{
     if (mysql_real_query(mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
         connection_.raiseLastError();
     // Every result of a text of several statements is read, or the session would be out of step;
     // the first one is the query's.
     std::unique_ptr<ResultSet> result;
+    bool first = true;
     for (;;) {
         if (mysql_field_count(mysql) != 0) {
             MYSQL_RES* rows = mysql_use_result(mysql);
             if (!rows)
                 connection_.raiseLastError();
-            if (result) {
+            if (!first) {
                 mysql_free_result(rows); // reads the rows and drops them
                 if (mysql_errno(mysql) != 0)
                     connection_.raiseLastError();
             } else {
-                result = fetch(mysql, rows);
+                result = fetch(mysql, rows, call);
             }
+            first = false;
         }
         const int next = mysql_next_result(mysql);
         if (next < 0)
@@ -273,35 +282,51 @@ void TMyQuery::run()
         if (next > 0)
             connection_.raiseLastError();
     }
-    hold(std::move(result));
+    return result;
 }
 
 bool TMyQuery::runPrepared()
 {
     const QByteArray text = statementText();
-    const Statement statement(mysql_stmt_init(connection_.handle()));
-    if (!statement)
-        throw std::bad_alloc();
-    // The prepare and its execute go to the server together, one round trip (a server that cannot
-    // take them together gets them one after the other). The execute names no statement of its
-    // own, so when the prepare fails nothing runs and the prepare's error is the one reported: a
-    // server (or a proxy) that cannot prepare the statement has then run nothing.
-    if (mariadb_stmt_execute_direct(statement.get(), text.constData(), std::size_t(text.size())) != 0) {
-        if (mysql_stmt_errno(statement.get()) == ER_UNSUPPORTED_PS)
-            return false;
-        connection_.raiseStatementError(statement.get());
-    }
-    if (mysql_stmt_field_count(statement.get()) != 0)
-        hold(fetch(statement.get()));
-    return true;
+    MYSQL* mysql = connection_.handle();
+    bool prepared = true;
+    std::unique_ptr<ResultSet> result;
+    connection_.exchange([&](ServerCall& call) {
+        const Statement statement(mysql_stmt_init(mysql));
+        if (!statement)
+            throw std::bad_alloc();
+        // The prepare and its execute go to the server together, one round trip (a server that
+        // cannot take them together gets them one after the other). The execute names no statement
+        // of its own, so when the prepare fails nothing runs and the prepare's error is the one
+        // reported: a server (or a proxy) that cannot prepare the statement has then run nothing.
+        if (mariadb_stmt_execute_direct(statement.get(), text.constData(), std::size_t(text.size())) != 0) {
+            if (mysql_stmt_errno(statement.get()) == ER_UNSUPPORTED_PS) {
+                prepared = false;
+                return;
+            }
+            connection_.raiseStatementError(statement.get());
+        }
+        if (mysql_stmt_field_count(statement.get()) != 0)
+            result = fetch(statement.get(), call);
+    });
+    hold(std::move(result));
+    return prepared;
 }
 
-std::unique_ptr<ResultSet> TMyQuery::fetch(MYSQL* mysql, MYSQL_RES* rows)
+std::unique_ptr<ResultSet> TMyQuery::fetch(MYSQL* mysql, MYSQL_RES* rows, ServerCall& call)
 {
     auto result = std::make_unique<ResultSet>(fieldsOf(mysql_fetch_fields(rows), mysql_num_fields(rows)));
+    call.setPhase(ServerCall::Phase::Receiving);
     try {
-        while (MYSQL_ROW row = mysql_fetch_row(rows))
+        for (qint64 count = 1; MYSQL_ROW row = mysql_fetch_row(rows); ++count) {
+            // Once stopped, what still comes is read and thrown away, and the rows so far go.
+            if (call.stopRequested()) {
+                result.reset();
+                continue;
+            }
             result->appendTextRow(row, mysql_fetch_lengths(rows));
+            call.received(count);
+        }
     } catch (...) {
         // A reply this program cannot read: the session is not to be trusted any further.
         connection_.dropUnread(rows);
@@ -311,11 +336,12 @@ std::unique_ptr<ResultSet> TMyQuery::fetch(MYSQL* mysql, MYSQL_RES* rows)
     if (mysql_errno(mysql) != 0)
         connection_.raiseLastError(rows);
     mysql_free_result(rows);
-    result->finish();
+    if (result)
+        result->finish();
     return result;
 }
 
-std::unique_ptr<ResultSet> TMyQuery::fetch(MYSQL_STMT* statement)
+std::unique_ptr<ResultSet> TMyQuery::fetch(MYSQL_STMT* statement, ServerCall& call)
 {
     const std::unique_ptr<MYSQL_RES, ResultFreer> metadata(mysql_stmt_result_metadata(statement));
     if (!metadata)
@@ -325,8 +351,9 @@ std::unique_ptr<ResultSet> TMyQuery::fetch(MYSQL_STMT* statement)
     RowBuffer row(*result);
     if (mysql_stmt_bind_result(statement, row.binds()) != 0)
         connection_.raiseStatementError(statement);
+    call.setPhase(ServerCall::Phase::Receiving);
     // Row by row as the server sends them, so that storing overlaps the server's work.
-    for (;;) {
+    for (qint64 count = 1;; ++count) {
         const int status = mysql_stmt_fetch(statement);
         if (status == MYSQL_NO_DATA)
             break;
@@ -334,6 +361,11 @@ std::unique_ptr<ResultSet> TMyQuery::fetch(MYSQL_STMT* statement)
         // The library leaves the error of a failed row read on the session, not the statement.
         if (status == 1)
             connection_.raiseLastError();
+        if (call.stopRequested()) {
+            result.reset();
+            continue;
+        }
+        call.received(count);
         bool moved = false;
         try {
             moved = row.moveInto(statement, *result);
@@ -345,6 +377,7 @@ std::unique_ptr<ResultSet> TMyQuery::fetch(MYSQL_STMT* statement)
         if (!moved)
             connection_.raiseStatementError(statement);
     }
-    result->finish();
+    if (result)
+        result->finish();
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include "result_set.h"
 
+class ServerCall;
 class TMyConnection;
 typedef struct st_mysql MYSQL;
 typedef struct st_mysql_res MYSQL_RES;
@@ -48,11 +49,15 @@ private:
     void run();
     // Open's way: false when the server cannot prepare the statement (nothing ran then).
     bool runPrepared();
+    // The parts that talk to the server run inside the connection's exchange, possibly on a
+    // thread of their own: they hold nothing but what they return.
+    std::unique_ptr<ResultSet> runText(MYSQL* mysql, const QByteArray& text, ServerCall& call);
     QByteArray statementText() const;
-    // Reads all rows of a result that mysql_use_result() opened, and frees it.
-    std::unique_ptr<ResultSet> fetch(MYSQL* mysql, MYSQL_RES* rows);
-    // Reads all rows of a prepared statement that has run.
-    std::unique_ptr<ResultSet> fetch(MYSQL_STMT* statement);
+    // Reads all rows of a result that mysql_use_result() opened, and frees it. After a stop the
+    // rest is read and dropped, and nothing is returned.
+    std::unique_ptr<ResultSet> fetch(MYSQL* mysql, MYSQL_RES* rows, ServerCall& call);
+    // Reads all rows of a prepared statement that has run; after a stop, as above.
+    std::unique_ptr<ResultSet> fetch(MYSQL_STMT* statement, ServerCall& call);
     void hold(std::unique_ptr<ResultSet> result);
 
     TMyConnection& connection_;

@@ -4,8 +4,20 @@
 #include <exception>
 #include <utility>
 
-// Shows an error that ended a handler: the application's top-level handler.
+class QWidget;
+
+// Shows an error that ended a handler: the application's top-level handler. Shows nothing while
+// a window waits to close (see CloseAfterHandler).
 void HandleException(const std::exception& error);
+
+// While a handler waits for long work, no other handler may start: input is held off where it
+// arrives, and a handler reached another way (an accessibility action presses a button directly)
+// is not run.
+void HoldHandlers(bool held);
+bool HandlersHeld();
+// Closes the window once the running handler has ended; the error that ends it is not shown.
+void CloseAfterHandler(QWidget* window);
+void CloseIfAsked();
 
 // Runs one event handler under the application's guard. Handlers never catch: an error ends the
 // handler at its failing step, is shown in the error box, and the message loop goes on.
@@ -14,13 +26,17 @@ void HandleException(const std::exception& error);
 template <typename Handler>
 bool Guard(Handler&& handler)
 {
+    if (HandlersHeld())
+        return false;
+    bool ended = true;
     try {
         std::forward<Handler>(handler)();
-        return true;
     } catch (const std::exception& error) {
         HandleException(error);
-        return false;
+        ended = false;
     }
+    CloseIfAsked();
+    return ended;
 }
 
 // The application object: the main window stands on the task bar, the loop runs until it closes.
