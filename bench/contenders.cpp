@@ -338,7 +338,7 @@ int LoginTimes(const Target& target)
         }
         times.push_back(MonotonicSeconds() - start);
     }
-    return report({{"seconds", Median(times)}});
+    return report({{"seconds", Median(times)}, {"logins", kLogins}});
 }
 
 int TablePress(int& argc, char** argv, const Target& target, const QString& smallTable, bool jumps)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -36,8 +37,10 @@ constexpr double kMaxStartSeconds = 0.2;
 // on a capped link, the big press within a tenth of its bytes' time on the wire.
 constexpr double kMaxSmallPressToClient = 1.1;
 constexpr double kMaxBigPressToWire = 1.1;
-// The network stand-in listens here and relays to the benchmark's server.
+// The network stand-in listens here and relays to the benchmark's server; a second one relays to
+// the server that offers TLS.
 constexpr const char* kRelayAddress = "127.0.0.62";
+constexpr const char* kTlsRelayAddress = "127.0.0.64";
 
 // Eight columns of the usual types, about 135 bytes of values a row in text form, a tenth of the
 // TEXT values NULL; made by the sequence engine from the row number alone, so the same every run.
@@ -164,13 +167,16 @@ public:
     }
 
     // The command-line client, timed and weighed from outside; an empty statement logs in and out.
-    Figures runClient(const std::string& statement, const std::string& host = {}) const
+    Figures runClient(const std::string& statement, const std::string& host = {},
+                      const std::vector<std::string>& extra = {}) const
     {
         return measured([&] {
-            const Finished run = Run({"mariadb", "--no-defaults", "--host=" + (host.empty() ? options_.host : host), "--port=3306",
-                                      "--user=root", "--password=" + options_.password, "--database=" + std::string(kDatabase),
-                                      "--quick", "--batch", "--execute=" + statement},
-                                     true);
+            std::vector<std::string> argv = {"mariadb", "--no-defaults", "--host=" + (host.empty() ? options_.host : host),
+                                             "--port=3306", "--user=root", "--password=" + options_.password,
+                                             "--database=" + std::string(kDatabase), "--quick", "--batch",
+                                             "--execute=" + statement};
+            argv.insert(argv.end(), extra.begin(), extra.end());
+            const Finished run = Run(argv, true);
             if (!run.succeeded())
                 throw std::runtime_error("mariadb --execute=\"" + statement + "\" failed");
             const rusage& u = run.usage;
@@ -317,6 +323,7 @@ void printCost(const char* action, const Cost& program, const char* clientLabel,
 void networkPart(const Benchmark& bench, const BenchOptions& options)
 {
     const std::string stats = "/tmp/sql-relay-" + std::to_string(getpid());
+    const std::string tlsStats = stats + "-tls";
     const Link links[] = {{"relay without delay", 0, 0}, {"20 ms round trip", 10, 0}, {"100 ms round trip", 50, 0},
                           {"100 Mbit/s, no delay", 0, 100}};
     std::printf("\nOver a network stand-in (sql_relay on %s, in front of the server): medians of %d rounds;\n"
@@ -329,10 +336,15 @@ void networkPart(const Benchmark& bench, const BenchOptions& options)
         std::snprintf(mbit, sizeof mbit, "%g", link.mbit);
         const Background relay({options.relay, "--listen", kRelayAddress, "--upstream", options.host, "--stats", stats,
                                 "--delay-ms", delay, "--mbit", mbit});
-        const auto overRelay = [&](const std::function<Figures()>& run) {
-            const RelayReading before = ReadRelay(stats);
+        std::optional<Background> tlsRelay;
+        if (!options.tlsHost.empty())
+            tlsRelay.emplace(std::vector<std::string>{options.relay, "--listen", kTlsRelayAddress, "--upstream",
+                                                      options.tlsHost, "--stats", tlsStats, "--delay-ms", delay, "--mbit", mbit});
+        const auto overRelay = [&](const std::function<Figures()>& run, const std::string& counters = {}) {
+            const std::string& file = counters.empty() ? stats : counters;
+            const RelayReading before = ReadRelay(file);
             Figures figures = run();
-            const RelayReading after = ReadRelay(stats);
+            const RelayReading after = ReadRelay(file);
             figures["trips"] = after.roundTrips - before.roundTrips;
             figures["up"] = after.bytesUp - before.bytesUp;
             figures["down"] = after.bytesDown - before.bytesDown;
@@ -357,6 +369,15 @@ void networkPart(const Benchmark& bench, const BenchOptions& options)
                 const Figures c = overRelay([&] { return bench.runClient(statement, kRelayAddress); });
                 client[name].add(c.at("seconds"), c.at("trips"), c.at("up"), c.at("down"));
             }
+            if (tlsRelay) {
+                // The program's login is the median of a series; its traffic is shared out over it.
+                const Figures p = overRelay([&] { return bench.runContenderOn(kTlsRelayAddress, "login", kBigTable, {}); },
+                                            tlsStats);
+                const double n = p.at("logins");
+                program["login_tls"].add(p.at("seconds"), p.at("trips") / n, p.at("up") / n, p.at("down") / n);
+                const Figures c = overRelay([&] { return bench.runClient("", kTlsRelayAddress, {"--ssl"}); }, tlsStats);
+                client["login_tls"].add(c.at("seconds"), c.at("trips"), c.at("up"), c.at("down"));
+            }
         }
         // The client's statement alone: its run less the run that only logs in, in time and traffic.
         const Cost& login = client["login"];
@@ -372,6 +393,8 @@ void networkPart(const Benchmark& bench, const BenchOptions& options)
         std::printf("\n%s\n  %-34s %8s %4s %9s %10s | %-26s %8s %4s %10s\n", link.label, "program", "seconds", "trips",
                     "KB up", "KB down", "mariadb client", "seconds", "trips", "KB down");
         printCost("login", program["login"], "log in and out", login);
+        if (tlsRelay)
+            printCost("login with TLS", program["login_tls"], "log in and out, --ssl", client["login_tls"]);
         printCost("connect, database list painted", program["connect"], "show databases, with login", client["databases"]);
         printCost("database pick, table list painted", program["pick"], "show tables, with login", client["tables"]);
         const Cost smallClient = statementAlone("small"), bigClient = statementAlone("big");
@@ -396,6 +419,7 @@ void networkPart(const Benchmark& bench, const BenchOptions& options)
         std::fflush(stdout);
     }
     unlink(stats.c_str());
+    unlink(tlsStats.c_str());
 }
 
 // The same login and press against a server that offers TLS, beside the plain server.
@@ -538,10 +562,11 @@ int runAll(const BenchOptions& options)
                     contenders[kPress].median("small_seconds") * 1e3, contenders[kPress].most("small_seconds") * 1e3);
         std::fflush(stdout);
 
-        if (options.network)
-            networkPart(bench, options);
+        // The TLS part makes the TLS server's table, which the network part reads too.
         if (!options.tlsHost.empty())
             tlsPart(options);
+        if (options.network)
+            networkPart(bench, options);
         if (!options.quick)
             hugePart(bench, admin);
         return 0;
