@@ -328,7 +328,8 @@ void networkPart(const Benchmark& bench, const BenchOptions& options)
                           {"100 Mbit/s, no delay", 0, 100}};
     std::printf("\nOver a network stand-in (sql_relay on %s, in front of the server): medians of %d rounds;\n"
                 "trips are replies of the server to the client, KB are 1000 bytes. The mariadb client's\n"
-                "statement times are less its own start and login (its run with no statement).\n",
+                "statement times are less its own start and login (its run with no statement); its select of\n"
+                "the small table is the tenth of a run of ten.\n",
                 kRelayAddress, options.networkRounds);
     for (const Link& link : links) {
         char delay[32], mbit[32];
@@ -353,9 +354,15 @@ void networkPart(const Benchmark& bench, const BenchOptions& options)
         const char* steps[] = {"login", "connect", "pick", "small", "big", "typed"};
         std::map<std::string, Cost> program;
         std::map<std::string, Cost> client; // by statement; "" logs in alone
+        // The small select runs this many times in one client run: a single one is shorter than
+        // the jitter of the client's start and exit, which its time is the difference of.
+        constexpr int kSmallRepeats = 10;
+        std::string smallSelects;
+        for (int i = 0; i < kSmallRepeats; ++i)
+            smallSelects += std::string("select * from ") + kSmallTable + ";";
         const std::pair<std::string, std::string> statements[] = {
             {"login", ""}, {"databases", "show databases"}, {"tables", "show tables"},
-            {"small", std::string("select * from ") + kSmallTable}, {"big", std::string("select * from ") + kBigTable}};
+            {"small", smallSelects}, {"big", std::string("select * from ") + kBigTable}};
         double rows = 0;
         for (int round = 0; round < options.networkRounds; ++round) {
             const Figures f = bench.runContenderOn(kRelayAddress, "remote", kBigTable, {"--small", kSmallTable, "--relay-stats", stats});
@@ -379,15 +386,16 @@ void networkPart(const Benchmark& bench, const BenchOptions& options)
                 client["login_tls"].add(c.at("seconds"), c.at("trips"), c.at("up"), c.at("down"));
             }
         }
-        // The client's statement alone: its run less the run that only logs in, in time and traffic.
+        // The client's statement alone: its run less the run that only logs in, in time and traffic,
+        // shared out over the times it ran.
         const Cost& login = client["login"];
-        const auto statementAlone = [&](const std::string& name) {
+        const auto statementAlone = [&](const std::string& name, int times) {
             Cost alone = client[name];
             for (double& s : alone.seconds)
-                s -= login.median();
-            alone.trips -= login.trips;
-            alone.up -= login.up;
-            alone.down -= login.down;
+                s = (s - login.median()) / times;
+            alone.trips = (alone.trips - login.trips) / times;
+            alone.up = (alone.up - login.up) / times;
+            alone.down = (alone.down - login.down) / times;
             return alone;
         };
         std::printf("\n%s\n  %-34s %8s %4s %9s %10s | %-26s %8s %4s %10s\n", link.label, "program", "seconds", "trips",
@@ -397,7 +405,7 @@ void networkPart(const Benchmark& bench, const BenchOptions& options)
             printCost("login with TLS", program["login_tls"], "log in and out, --ssl", client["login_tls"]);
         printCost("connect, database list painted", program["connect"], "show databases, with login", client["databases"]);
         printCost("database pick, table list painted", program["pick"], "show tables, with login", client["tables"]);
-        const Cost smallClient = statementAlone("small"), bigClient = statementAlone("big");
+        const Cost smallClient = statementAlone("small", kSmallRepeats), bigClient = statementAlone("big", 1);
         printCost("press on 20 rows, painted", program["small"], "select * from small", smallClient);
         printCost("press on 1M rows, painted", program["big"], "select * from big", bigClient);
         printCost("typed select of 1M rows, F5", program["typed"], "select * from big", bigClient);
