@@ -157,6 +157,17 @@ void measureJumps(TDBAdvGrid* grid, PaintWatch& watch, Figures& figures)
     figures["last_row_shown"] = grid->rowAt(grid->viewport()->height() - 1) + 1;
 }
 
+// The window shown, its login fields filled in for the target.
+void showFor(TForm1& form, const Target& target)
+{
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        fail(QStringLiteral("the window was not shown"));
+    form.hostname->setText(target.host);
+    form.username->setText(QStringLiteral("root"));
+    form.password->setText(target.password);
+}
+
 // A plain Connector/C session, as the bare loops use it.
 MYSQL* connectBare(const Target& target)
 {
@@ -347,12 +358,7 @@ int TablePress(int& argc, char** argv, const Target& target, const QString& smal
     QTimer errorWatch;
     failOnErrorBox(errorWatch);
     TForm1 form;
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        fail(QStringLiteral("the window was not shown"));
-    form.hostname->setText(target.host);
-    form.username->setText(QStringLiteral("root"));
-    form.password->setText(target.password);
+    showFor(form, target);
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     clickName(form.db_list, target.database);
 
@@ -397,12 +403,7 @@ int RemoteSteps(int& argc, char** argv, const Target& target, const std::string&
     });
 
     TForm1 form;
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        fail(QStringLiteral("the window was not shown"));
-    form.hostname->setText(target.host);
-    form.username->setText(QStringLiteral("root"));
-    form.password->setText(target.password);
+    showFor(form, target);
     PaintWatch databases(form.db_list->viewport()), tables(form.table_list->viewport()), grid(form.dbgrid->viewport());
     measure("connect", [&] { timeToPaint(databases, [&] { QTest::mouseClick(form.Button2, Qt::LeftButton); }); });
     measure("pick", [&] { timeToPaint(tables, [&] { clickName(form.db_list, target.database); }); });
