@@ -3,19 +3,23 @@
 #include <mysql.h>
 #include <errmsg.h>
 
-#include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <QUrl>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <new>
 
 #include "db_error.h"
 #include "error_text.h"
+#include "host_text.h"
 #include "login_policy.h"
+#include "tls_server_name.h"
 
 namespace login {
 
@@ -38,23 +42,45 @@ QString cantConnect(const QString& host)
     return QStringLiteral("Can't connect to MySQL server on '%1' (10061)").arg(host);
 }
 
-// The IPv4 address to connect to, in dotted form; empty when the name cannot be looked up.
-QByteArray resolve(const QString& host)
+// A failed TCP connect moves on to the next address; one that has not been answered within this
+// time moves on too while further addresses remain (the last one waits as long as the connect takes).
+constexpr int kConnectLimitWhileMoreRemainMs = 2000;
+
+std::mutex resolverMutex;
+Resolver resolver;
+
+std::vector<QByteArray> systemLookUp(const QByteArray& name)
 {
-    const QByteArray name = host.toUtf8();
-    in_addr address;
-    if (inet_pton(AF_INET, name.constData(), &address) == 1)
-        return name;
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found)
+    if (getaddrinfo(name.constData(), nullptr, &hints, &found) != 0)
         return {};
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+    std::vector<QByteArray> addresses;
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        char text[NI_MAXHOST] = {};
+        if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0
+            && std::find(addresses.begin(), addresses.end(), QByteArray(text)) == addresses.end())
+            addresses.emplace_back(text);
+    }
     freeaddrinfo(found);
-    return text;
+    return addresses;
+}
+
+// The addresses to try for the host, in order: a typed address as it is; a name's IPv4 addresses
+// first, so that a name reaches the server it reached when only those were used, then its IPv6 ones.
+std::vector<QByteArray> addressesOf(const host_text::Target& target)
+{
+    if (target.kind != host_text::Kind::Name)
+        return {target.host.toLatin1()};
+    std::vector<QByteArray> addresses;
+    {
+        const std::lock_guard lock(resolverMutex);
+        addresses = resolver ? resolver(target.host.toUtf8()) : systemLookUp(target.host.toUtf8());
+    }
+    std::stable_partition(addresses.begin(), addresses.end(), [](const QByteArray& a) { return !a.contains(':'); });
+    return addresses;
 }
 
 // The system error code the library put at the end of a failed socket call's message: "... (111)".
@@ -78,14 +104,17 @@ short awaitSocket(int fd, short events, int limitMs)
     for (;;) {
         int timeout = -1;
         if (limitMs >= 0)
-            timeout = int(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+            timeout = int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(
                                                   deadline - Clock::now()).count()));
         pollfd p{fd, events, 0};
         const int ready = poll(&p, 1, timeout);
         if (ready > 0)
             return p.revents;
-        if (ready == 0)
-            return 0;
+        if (ready == 0) {
+            if (Clock::now() >= deadline)
+                return 0;
+            continue; // the kernel may end a wait a little early
+        }
         if (errno != EINTR)
             return POLLERR;
     }
@@ -95,13 +124,14 @@ short awaitSocket(int fd, short events, int limitMs)
 // without limit, every wait after it limited to 15 seconds.
 class Exchange {
 public:
-    explicit Exchange(MYSQL* mysql) : mysql_(mysql) {}
+    // connectLimitMs < 0: the TCP connect waits as long as it takes.
+    Exchange(MYSQL* mysql, int connectLimitMs) : mysql_(mysql), connectLimitMs_(connectLimitMs) {}
 
-    bool run(const QByteArray& address, const Account& account)
+    bool run(const QByteArray& address, unsigned port, const Account& account)
     {
         MYSQL* connected = nullptr;
         int wait = mysql_real_connect_start(&connected, mysql_, address.constData(), account.user.constData(),
-            account.password.constData(), account.database.constData(), account.port, nullptr,
+            account.password.constData(), account.database.constData(), port, nullptr,
             CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS);
         while (wait != 0)
             wait = mysql_real_connect_cont(&connected, mysql_, await(wait));
@@ -109,6 +139,13 @@ public:
     }
 
     bool timedOut() const { return timedOut_; }
+    // Whether the attempt failed before a TCP connection was made: refused, unreachable, or not
+    // answered within the connect limit.
+    bool connectFailed() const
+    {
+        const unsigned code = mysql_errno(mysql_);
+        return !connected_ && (code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_IPSOCK_ERROR);
+    }
     // Whether the server answered the connect with an error packet instead of its greeting:
     // such an error carries no SQLSTATE, though the library reports one.
     bool refusedAtGreeting() const { return refusedAtGreeting_; }
@@ -117,14 +154,20 @@ private:
     int await(int wait)
     {
         const int fd = mysql_get_socket(mysql_);
-        if (!tcpConnected_ && (wait & MYSQL_WAIT_WRITE)) {
-            tcpConnected_ = true;
+        if (!connectAwaited_ && (wait & MYSQL_WAIT_WRITE)) {
+            connectAwaited_ = true;
+            const short occurred = awaitSocket(fd, POLLOUT, connectLimitMs_);
+            if (occurred == 0)
+                return MYSQL_WAIT_TIMEOUT;
             // When the connect failed, the library reads why from the socket.
-            if (!(awaitSocket(fd, POLLOUT, -1) & (POLLERR | POLLHUP)))
+            if (!(occurred & (POLLERR | POLLHUP))) {
+                connected_ = true;
                 receive(fd, POLLIN); // the server's first packet, looked at before the library takes it
+            }
             return MYSQL_WAIT_WRITE;
         }
-        tcpConnected_ = true;
+        // Any other wait comes after the connect.
+        connectAwaited_ = connected_ = true;
         const short wanted = short((wait & MYSQL_WAIT_READ ? POLLIN : 0) | (wait & MYSQL_WAIT_WRITE ? POLLOUT : 0)
                                    | (wait & MYSQL_WAIT_EXCEPT ? POLLPRI : 0));
         receive(fd, wanted);
@@ -152,7 +195,9 @@ private:
     }
 
     MYSQL* mysql_;
-    bool tcpConnected_ = false;
+    const int connectLimitMs_;
+    bool connectAwaited_ = false;
+    bool connected_ = false;
     bool greetingSeen_ = false;
     bool refusedAtGreeting_ = false;
     bool timedOut_ = false;
@@ -192,15 +237,8 @@ QString failure(MYSQL* mysql, const Exchange& exchange, const QString& host)
     return error_text::fromLibrary(code, mysql_sqlstate(mysql), mysql_error(mysql), true);
 }
 
-} // namespace
-
-MYSQL* open(const Account& account)
+MYSQL* newHandle()
 {
-    const QString host = account.host.isEmpty() ? QStringLiteral("localhost") : account.host;
-    const QByteArray address = resolve(host);
-    if (address.isEmpty())
-        throw EDatabaseError(cantConnect(host));
-
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
         throw std::bad_alloc();
@@ -214,15 +252,54 @@ MYSQL* open(const Account& account)
     // A server must not be able to ask for the user's files.
     mysql_options(mysql, MYSQL_OPT_LOCAL_INFILE, &localFiles);
     login_policy::apply(mysql);
-
-    login_policy::takeRefusal(); // nothing left from an earlier login
-    Exchange exchange(mysql);
-    if (!exchange.run(address, account)) {
-        const QString message = failure(mysql, exchange, host);
-        mysql_close(mysql);
-        throw EDatabaseError(message);
-    }
     return mysql;
+}
+
+} // namespace
+
+void setResolver(Resolver replacement)
+{
+    const std::lock_guard lock(resolverMutex);
+    resolver = std::move(replacement);
+}
+
+QByteArray serverName(const QString& host)
+{
+    const host_text::Target target = host_text::parse(host.isEmpty() ? QStringLiteral("localhost") : host);
+    if (target.kind != host_text::Kind::Name)
+        return {};
+    // The name as DNS knows it: international names in their ASCII form, no root dot.
+    QByteArray name = QUrl::toAce(target.host);
+    if (name.endsWith('.'))
+        name.chop(1);
+    return name;
+}
+
+MYSQL* open(const Account& account)
+{
+    const QString host = account.host.isEmpty() ? QStringLiteral("localhost") : account.host;
+    const host_text::Target target = host_text::parse(host);
+    const std::vector<QByteArray> addresses = addressesOf(target);
+    if (addresses.empty())
+        throw EDatabaseError(cantConnect(host));
+    const unsigned port = target.port.value_or(account.port);
+    const tls_server_name::Scope announced(account.serverName.value_or(serverName(host)));
+
+    for (std::size_t i = 0;; ++i) {
+        const bool last = i + 1 == addresses.size();
+        MYSQL* mysql = newHandle();
+        login_policy::takeRefusal(); // nothing left from an earlier login
+        Exchange exchange(mysql, last ? -1 : kConnectLimitWhileMoreRemainMs);
+        if (exchange.run(addresses[i], port, account))
+            return mysql;
+        // Only a connect that never reached a server moves on: anything a server said ends it.
+        if (last || !exchange.connectFailed()) {
+            const QString message = failure(mysql, exchange, host);
+            mysql_close(mysql);
+            throw EDatabaseError(message);
+        }
+        mysql_close(mysql);
+    }
 }
 
 } // namespace login

@@ -3,9 +3,8 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
-#include <arpa/inet.h>
 #include <malloc.h>
-#include <netinet/in.h>
+#include <netdb.h>
 #include <sys/socket.h>
 
 #include <thread>
@@ -67,7 +66,8 @@ void TMyConnection::Connect()
 {
     if (mysql_)
         return;
-    const login::Account account{Server, Username.toUtf8(), Password.toUtf8(), Database.toUtf8(), unsigned(Port)};
+    const login::Account account{Server, Username.toUtf8(), Password.toUtf8(), Database.toUtf8(), unsigned(Port),
+                                 serverName_};
     if (Waiter) {
         // The login's thread owns what it uses, so that a login given up can end on its own.
         auto call = std::make_shared<ServerCall>(ServerCall::Phase::Connecting, hostText(Server), ServerCall::StopRoute{});
@@ -93,14 +93,17 @@ void TMyConnection::rememberRoute()
 {
     route_ = ServerCall::StopRoute{};
     route_.socket = int(mysql_get_socket(mysql_));
-    sockaddr_in peer{};
+    sockaddr_storage peer{};
     socklen_t size = sizeof peer;
-    char text[INET_ADDRSTRLEN] = {};
-    if (getpeername(route_.socket, reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peer.sin_family == AF_INET
-        && inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text)) {
-        route_.address = text;
-        route_.port = ntohs(peer.sin_port);
+    char address[NI_MAXHOST] = {};
+    char port[NI_MAXSERV] = {};
+    if (getpeername(route_.socket, reinterpret_cast<sockaddr*>(&peer), &size) == 0
+        && getnameinfo(reinterpret_cast<sockaddr*>(&peer), size, address, sizeof address, port, sizeof port,
+                       NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+        route_.address = address;
+        route_.port = QByteArray(port).toInt();
     }
+    route_.serverName = serverName_.value_or(login::serverName(Server));
     route_.username = Username;
     route_.password = Password;
     route_.threadId = mysql_thread_id(mysql_);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "server_call.h"
@@ -39,6 +40,7 @@ public:
 
 private:
     friend class TMyQuery;
+    friend class ServerCall; // its stop session announces the stopped session's server name
     // Where a stop of this session's statements goes: see ServerCall::StopRoute.
     void rememberRoute();
     // Runs one exchange on the logged-in session: see Waiter. A session the exchange found broken
@@ -66,5 +68,7 @@ private:
     MYSQL* mysql_ = nullptr;
     std::vector<TMyQuery*> queries_;
     ServerCall::StopRoute route_;
+    // The server name TLS announces, where it is not the one the host text gives.
+    std::optional<QByteArray> serverName_;
     bool dropPending_ = false;
 };

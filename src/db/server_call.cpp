@@ -132,6 +132,7 @@ void ServerCall::runStopSession()
     TMyConnection session;
     session.Server = QString::fromLatin1(route_.address);
     session.Port = route_.port;
+    session.serverName_ = route_.serverName;
     session.Username = route_.username;
     session.Password = route_.password;
     const QString thread = QString::number(route_.threadId);

@@ -21,8 +21,9 @@ public:
     // How a stop reaches the server: a second, short-lived session with the session's own login,
     // to the very address it is connected to.
     struct StopRoute {
-        QByteArray address; // dotted IPv4, never looked up again
+        QByteArray address; // numeric, never looked up again
         int port = 0;
+        QByteArray serverName; // announced in TLS, as the session did
         QString username;
         QString password;
         unsigned long threadId = 0;

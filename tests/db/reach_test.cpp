@@ -42,8 +42,9 @@ TEST(Reach, HostsThatCannotBeReachedGiveTheCantConnectForm)
                  "Socket error on connect. WSAGetLastError return 111($6F)"},
         // the name cannot be looked up: no socket was tried
         {"nosuch.invalid", "Can't connect to MySQL server on 'nosuch.invalid' (10061)"},
-        // a port in the host text is part of the name
-        {nobody + ":3306", "Can't connect to MySQL server on '" + nobody + ":3306' (10061)"},
+        // a port written after the address is used, and the message names the text as typed
+        {nobody + ":3307", "Can't connect to MySQL server on '" + nobody + ":3307' (10061)\r\n"
+                           "Socket error on connect. WSAGetLastError return 111($6F)"},
     };
     for (const Case& c : cases) {
         TMyConnection connection;

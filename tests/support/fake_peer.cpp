@@ -64,41 +64,74 @@ SSL_CTX* tlsContext()
 
 } // namespace
 
+namespace {
+
+// Port 3306 of a numeric address, IPv4 or IPv6.
+sockaddr_storage port3306(const QByteArray& address, socklen_t& size)
+{
+    sockaddr_storage a{};
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&a);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&a);
+    if (inet_pton(AF_INET, address.constData(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(3306);
+        size = sizeof *v4;
+    } else if (inet_pton(AF_INET6, address.constData(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(3306);
+        size = sizeof *v6;
+    } else {
+        throw std::invalid_argument("not a numeric address: " + address.toStdString());
+    }
+    return a;
+}
+
+// A socket bound to port 3306 of the address, listening unless refusing; -1 when it is taken.
+int bound(const QByteArray& address, int backlog)
+{
+    socklen_t size = 0;
+    const sockaddr_storage a = port3306(address, size);
+    const int fd = socket(a.ss_family, SOCK_STREAM, 0);
+    // A refusing address must stay bound by this process alone: another one could bind it
+    // too, reusing the address, and listen on it.
+    const int reuse = backlog == PeerAddress::kRefusing ? 0 : 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&a), size) == 0
+        && (backlog == PeerAddress::kRefusing || listen(fd, backlog) == 0))
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+} // namespace
+
 PeerAddress::PeerAddress(int backlog)
 {
-    for (int n = kFirstAddress; n <= kLastAddress && host_.isEmpty(); ++n) {
+    for (int n = kFirstAddress; n <= kLastAddress && fd_ < 0; ++n) {
         const QByteArray address = "127.0.0." + QByteArray::number(n);
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        // A refusing address must stay bound by this process alone: another one could bind it
-        // too, reusing the address, and listen on it.
-        const int reuse = backlog == kRefusing ? 0 : 1;
-        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(3306);
-        inet_pton(AF_INET, address.constData(), &a.sin_addr);
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0
-            && (backlog == kRefusing || listen(fd, backlog) == 0)) {
-            fd_ = fd;
-            host_ = QString::fromLatin1(address);
-        } else {
-            close(fd);
-        }
+        fd_ = bound(address, backlog);
+        host_ = QString::fromLatin1(address);
     }
-    if (host_.isEmpty())
+    if (fd_ < 0)
         throw std::runtime_error("no free loopback address for a fake peer");
+}
+
+PeerAddress::PeerAddress(int backlog, const QByteArray& address)
+    : fd_(bound(address, backlog)), host_(QString::fromLatin1(address))
+{
+    if (fd_ < 0)
+        throw std::runtime_error("port 3306 of " + address.toStdString() + " cannot be bound");
 }
 
 PeerAddress::~PeerAddress() { close(fd_); }
 
 int PeerAddress::connectWithoutAccept() const
 {
-    const int client = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(3306);
-    inet_pton(AF_INET, host_.toLatin1().constData(), &a.sin_addr);
-    if (::connect(client, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+    socklen_t size = 0;
+    const sockaddr_storage a = port3306(host_.toLatin1(), size);
+    const int client = socket(a.ss_family, SOCK_STREAM, 0);
+    if (::connect(client, reinterpret_cast<const sockaddr*>(&a), size) != 0)
         throw std::runtime_error("cannot connect to the fake peer");
     return client;
 }
@@ -172,8 +205,11 @@ bool PeerSocket::startTls()
 {
     tls_.reset(new Tls{SSL_new(tlsContext())});
     SSL_set_fd(tls_->ssl, fd_);
-    if (SSL_accept(tls_->ssl) == 1)
+    if (SSL_accept(tls_->ssl) == 1) {
+        if (const char* name = SSL_get_servername(tls_->ssl, TLSEXT_NAMETYPE_host_name))
+            serverName_ = name;
         return true;
+    }
     ERR_clear_error();
     return false;
 }
@@ -183,7 +219,11 @@ QByteArray PeerSocket::Packet(int sequence, const QByteArray& payload)
     return littleEndian(quint64(payload.size()), 3) + char(sequence) + payload;
 }
 
-FakePeer::FakePeer(Script script) : address_(1)
+FakePeer::FakePeer(Script script) : FakePeer(PeerAddress(1), std::move(script)) {}
+
+FakePeer::FakePeer(const QByteArray& address, Script script) : FakePeer(PeerAddress(1, address), std::move(script)) {}
+
+FakePeer::FakePeer(PeerAddress&& address, Script script) : address_(std::move(address))
 {
     thread_ = std::thread([this, script = std::move(script)] {
         pollfd p{address_.fd(), POLLIN, 0};

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 // Port 3306 bound on the first free address of the range. With a backlog it listens; without,
 // a connect to it is refused.
@@ -19,9 +20,11 @@ class PeerAddress {
 public:
     static constexpr int kRefusing = -1;
     explicit PeerAddress(int backlog);
+    // Port 3306 of that numeric address; throws when it cannot be bound.
+    PeerAddress(int backlog, const QByteArray& address);
     ~PeerAddress();
-    PeerAddress(const PeerAddress&) = delete;
-    PeerAddress& operator=(const PeerAddress&) = delete;
+    PeerAddress(PeerAddress&& other) noexcept : fd_(std::exchange(other.fd_, -1)), host_(other.host_) {}
+    PeerAddress& operator=(PeerAddress&&) = delete;
 
     QString host() const { return host_; }
     int fd() const { return fd_; }
@@ -55,6 +58,8 @@ public:
     bool startTls();
     // Everything the client sent (after TLS decryption, once TLS is up).
     const QByteArray& received() const { return received_; }
+    // The server name the client's TLS handshake announced; empty when none.
+    const QByteArray& serverName() const { return serverName_; }
 
     static QByteArray Packet(int sequence, const QByteArray& payload);
 
@@ -66,6 +71,7 @@ private:
     struct Tls;
     std::unique_ptr<Tls> tls_;
     QByteArray received_;
+    QByteArray serverName_;
 };
 
 class FakePeer {
@@ -73,6 +79,8 @@ public:
     using Script = std::function<void(PeerSocket&)>;
 
     explicit FakePeer(Script script);
+    // On port 3306 of that numeric address (for one outside 127.0.0.200-249, such as ::1).
+    FakePeer(const QByteArray& address, Script script);
     ~FakePeer();
     FakePeer(const FakePeer&) = delete;
     FakePeer& operator=(const FakePeer&) = delete;
@@ -82,6 +90,8 @@ public:
     QByteArray received();
 
 private:
+    FakePeer(PeerAddress&& address, Script script);
+
     PeerAddress address_;
     QByteArray received_;
     std::thread thread_;

@@ -126,12 +126,17 @@ inline QStringList cellsOfRow(const TDBAdvGrid* grid, int row)
 inline QStringList headers(const TDBAdvGrid* grid) { return cellsOfRow(grid, 0); }
 
 // Whether a server answers where the window's design-time settings point before any database is
-// picked (localhost, port 3306): tests that need nothing to answer there skip themselves.
+// picked (localhost, port 3306, over IPv4 or IPv6): tests that need nothing to answer there skip
+// themselves.
 inline bool localhostAnswers()
 {
-    QTcpSocket probe;
-    probe.connectToHost(QStringLiteral("127.0.0.1"), 3306);
-    return probe.waitForConnected(500);
+    for (const char* address : {"127.0.0.1", "::1"}) {
+        QTcpSocket probe;
+        probe.connectToHost(QString::fromLatin1(address), 3306);
+        if (probe.waitForConnected(500))
+            return true;
+    }
+    return false;
 }
 
 // The row of a list that shows the given name (-1 when none does).
