@@ -102,6 +102,13 @@ private slots:
             QCOMPARE(w.boxes.take(), QStringList());
             QVERIFY(column1(w.form.table_list).contains(QStringLiteral("user")));
         }
+        // A stop reaches the session's server at the IPv6 address it is connected to.
+        Window w;
+        connectTo(w, QStringLiteral("::1"));
+        w.pickDatabase(QStringLiteral("mysql"));
+        QTimer::singleShot(1000, [&] { QTest::keyClick(w.form.Memo1, Qt::Key_Escape); });
+        w.run(QStringLiteral("select sleep(30)"));
+        QCOMPARE(w.boxes.take(), QStringList{QStringLiteral("\r\n#70100Query execution was interrupted.")});
     }
 };
 
