@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "relay.h"
+
 RelayReading ReadRelay(const std::string& path)
 {
     RelayReading reading;
