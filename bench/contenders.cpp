@@ -352,12 +352,14 @@ int LoginTimes(const Target& target)
     return report({{"seconds", Median(times)}, {"logins", kLogins}});
 }
 
-int TablePress(int& argc, char** argv, const Target& target, const QString& smallTable, bool jumps)
+int TablePress(int& argc, char** argv, const Target& target, const QString& smallTable, bool jumps, bool blocking)
 {
     TApplication application(argc, argv);
     QTimer errorWatch;
     failOnErrorBox(errorWatch);
     TForm1 form;
+    if (blocking)
+        form.Connection.Waiter = form.Connection2.Waiter = nullptr;
     showFor(form, target);
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     clickName(form.db_list, target.database);

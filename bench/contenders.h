@@ -32,7 +32,9 @@ int QueryOpen(const Target& target);
 // row in the table list until the result grid has painted. With `smallTable`, a press on that
 // table first, reported as small_seconds. With `jumps`, then the frame times of jumps in the
 // result (scroll bar to the end, to the middle, Ctrl+End), as jump_<kind>_median and _max.
-int TablePress(int& argc, char** argv, const Target& target, const QString& smallTable, bool jumps);
+// With `blocking`, the window's connections have no waiter: every server call blocks the window's
+// thread, the way calls ran before the window kept painting while it waited.
+int TablePress(int& argc, char** argv, const Target& target, const QString& smallTable, bool jumps, bool blocking);
 // The window's steps over the network stand-in, each timed and weighed in what crossed the relay
 // (figures STEP_seconds, STEP_up, STEP_down, STEP_trips): a login alone ("login"), the connect
 // press until the database list has painted ("connect"), the database pick until the table list

@@ -33,6 +33,9 @@ constexpr double kMaxPressToBareLoop = 0.6;
 constexpr double kMaxHeldToText = 1.0;
 constexpr double kMaxJumpSeconds = 0.016;
 constexpr double kMaxStartSeconds = 0.2;
+// Of the long-work issue: the press with its calls on a thread of their own, the window waiting,
+// within 5 % of the press with the calls blocking the window, as they ran before.
+constexpr double kMaxPressToBlocking = 1.05;
 // Of the remote-servers issue: a small press at most the command-line client's time plus a tenth;
 // on a capped link, the big press within a tenth of its bytes' time on the wire.
 constexpr double kMaxSmallPressToClient = 1.1;
@@ -504,15 +507,26 @@ int runAll(const BenchOptions& options)
              {}},
             {"TMyQuery::Open", [&] { return bench.runContender("open", kBigTable); }, {}},
             {"press on the table list, painted", [&] { return bench.runContender("press", kBigTable, {"--small", kSmallTable}); }, {}},
+            {"press, calls blocking (as before)",
+             [&] { return bench.runContender("press", kBigTable, {"--small", kSmallTable, "--blocking"}); },
+             {}},
             {"mariadb, select 1", [&] { return bench.runClient("select 1"); }, {}},
             {"program start to first frame", [&] { return bench.runStart(); }, {}},
         };
-        enum { kBare, kBinary, kClient, kModel, kOpen, kPress, kClientIdle, kStart };
+        enum { kBare, kBinary, kClient, kModel, kOpen, kPress, kPressBlocking, kClientIdle, kStart };
         std::printf("%d rounds, the contenders taking turns (the order turning each round):", options.rounds);
         std::fflush(stdout);
         for (int round = 0; round < options.rounds; ++round) {
-            for (std::size_t i = 0; i < contenders.size(); ++i) {
-                Contender& c = contenders[(i + std::size_t(round)) % contenders.size()];
+            std::vector<std::size_t> order;
+            for (std::size_t i = 0; i < contenders.size(); ++i)
+                order.push_back((i + std::size_t(round)) % contenders.size());
+            // The two presses run back to back, each of them first in every other round, so that
+            // a change of load meets both alike.
+            if (round % 2 == 1)
+                std::iter_swap(std::find(order.begin(), order.end(), std::size_t(kPress)),
+                               std::find(order.begin(), order.end(), std::size_t(kPressBlocking)));
+            for (const std::size_t i : order) {
+                Contender& c = contenders[i];
                 c.runs.push_back(c.run());
                 checkRows(c.runs.back(), kBigRows, c.label);
             }
@@ -530,14 +544,14 @@ int runAll(const BenchOptions& options)
                     "cli CPU", "srv CPU", "peak MB", "held MB");
         const double idleSeconds = contenders[kClientIdle].median("seconds");
         const double idleKb = contenders[kClientIdle].median("peak_kb");
-        for (int i : {kBare, kBinary, kClient, kModel, kOpen, kPress}) {
+        for (int i : {kBare, kBinary, kClient, kModel, kOpen, kPress, kPressBlocking}) {
             const Contender& c = contenders[std::size_t(i)];
             const double off = i == kClient ? idleSeconds : 0;
             const double offKb = i == kClient ? idleKb : 0;
             printRow(c.label, c.median("seconds") - off, c.least("seconds") - off, c.most("seconds") - off,
                      double(kBigRows), c.median("cpu") - (i == kClient ? contenders[kClientIdle].median("cpu") : 0),
                      c.median("server_cpu"), megabytes(c.median("peak_kb") - offKb),
-                     i == kOpen || i == kPress ? megabytes(c.median("held_kb")) : -1);
+                     i == kOpen || i == kPress || i == kPressBlocking ? megabytes(c.median("held_kb")) : -1);
         }
         std::printf("\nThe mariadb client's times are less its own start and login (\"select 1\": %.3f s).\n",
                     idleSeconds);
@@ -568,6 +582,12 @@ int runAll(const BenchOptions& options)
                     startSeconds * 1e3, contenders[kStart].most("seconds") * 1e3, kMaxStartSeconds * 1e3,
                     verdict(startSeconds <= kMaxStartSeconds), kSmallRows,
                     contenders[kPress].median("small_seconds") * 1e3, contenders[kPress].most("small_seconds") * 1e3);
+        const double toBlocking = pairedRatio(contenders[kPress], contenders[kPressBlocking]);
+        std::printf("Waiting: press / the same with its calls blocking the window (as before) %.3f (at most %.2f: %s);\n"
+                    "         the %lld-row press %.1f ms, blocking %.1f ms\n",
+                    toBlocking, kMaxPressToBlocking, verdict(toBlocking <= kMaxPressToBlocking), kSmallRows,
+                    contenders[kPress].median("small_seconds") * 1e3,
+                    contenders[kPressBlocking].median("small_seconds") * 1e3);
         std::fflush(stdout);
 
         // The TLS part makes the TLS server's table, which the network part reads too.

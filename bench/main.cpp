@@ -6,7 +6,7 @@
 // It starts itself again for each measurement, as
 //
 //   sql_bench --contender NAME --host ADDR --password PW --database DB --table T
-//             [--small T] [--jumps] [--read-values]
+//             [--small T] [--jumps] [--blocking] [--read-values]
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
             return LoginTimes(target);
         if (contender == "press")
             return TablePress(argc, argv, target, QString::fromStdString(option(argc, argv, "--small")),
-                              flag(argc, argv, "--jumps"));
+                              flag(argc, argv, "--jumps"), flag(argc, argv, "--blocking"));
         return usage();
     }
 
