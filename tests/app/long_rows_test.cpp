@@ -1,7 +1,6 @@
 // Long work on a table of a few million rows: a stop while rows arrive, and the server's own
 // progress reports.
 #include <QFile>
-#include <QLabel>
 #include <QRegularExpression>
 
 #include "window_driver.h"
@@ -30,27 +29,6 @@ constexpr bool kFreedMemoryIsKept = true; // AddressSanitizer's quarantine holds
 #else
 constexpr bool kFreedMemoryIsKept = false;
 #endif
-
-// Calls `act` with the strip's text the first time it satisfies `wanted`.
-class StripWatch : public QObject {
-public:
-    StripWatch(TForm1& form, std::function<bool(const QString&)> wanted, std::function<void()> act)
-        : text_(form.findChild<QLabel*>(QStringLiteral("progressText")))
-    {
-        connect(&timer_, &QTimer::timeout, this, [this, wanted, act] {
-            if (seen.isEmpty() && text_->isVisible() && wanted(text_->text())) {
-                seen = text_->text();
-                act();
-            }
-        });
-        timer_.start(50);
-    }
-    QString seen;
-
-private:
-    QLabel* text_;
-    QTimer timer_;
-};
 
 } // namespace
 

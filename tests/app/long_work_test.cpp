@@ -5,7 +5,12 @@
 #include <QLabel>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "fake_peer.h"
+#include "relay.h"
 #include "window_driver.h"
 
 namespace {
@@ -39,11 +44,43 @@ bool accessibleNamed(QAccessibleInterface* node, const QString& text)
 }
 
 const QString kInterrupted = QStringLiteral("\r\n#70100Query execution was interrupted.");
+const QString kTransactionOpen = QStringLiteral(
+    "\r\nA transaction is still open on this connection; its locks are held until it is committed or rolled back.");
 
-// A window on database lw1, its table a selected.
-struct LongWindow : Window {
-    LongWindow()
+// The test server behind a network stand-in on a loopback address of its own, which relays every
+// session made to it, the stop's too.
+class SlowLink {
+public:
+    explicit SlowLink(RelayLink link)
+        : thread_([this, link] {
+              Relay relay(address_.fd(), test_server::host().toStdString(), link, counters_);
+              relay.run(stop_);
+          })
     {
+    }
+    ~SlowLink()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    SlowLink(const SlowLink&) = delete;
+    SlowLink& operator=(const SlowLink&) = delete;
+
+    QString host() const { return address_.host(); }
+
+private:
+    PeerAddress address_{64};
+    RelayCounters counters_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A window on database lw1, its table a selected; connected to `host` when one is given.
+struct LongWindow : Window {
+    explicit LongWindow(const QString& host = {})
+    {
+        if (!host.isEmpty())
+            typeInto(form.hostname, host);
         open(QStringLiteral("lw1"));
         pickTable(QStringLiteral("a"));
     }
@@ -69,17 +106,22 @@ private slots:
     }
     void cleanup() { test_server::exec(QStringLiteral("set global general_log = 0")); }
 
-    // Esc or Stop ends the statement with the server's own error, and the session goes on.
+    // Esc or Stop ends the statement with the server's own error, and the session goes on; the
+    // same over a link with a delay, which the stop's own session crosses too.
     void stopEndsTheStatement_data()
     {
         QTest::addColumn<bool>("button");
-        QTest::newRow("Esc") << false;
-        QTest::newRow("Stop button") << true;
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("Esc") << false << 0;
+        QTest::newRow("Stop button") << true << 0;
+        QTest::newRow("Esc, 50 ms each way") << false << 50;
     }
     void stopEndsTheStatement()
     {
         QFETCH(bool, button);
-        LongWindow w;
+        QFETCH(int, delayMs);
+        const auto link = delayMs ? std::make_unique<SlowLink>(RelayLink{delayMs / 1e3, 0}) : nullptr;
+        LongWindow w(link ? link->host() : QString());
         const QString session = w.session();
         QTimer::singleShot(1000, [&] {
             if (button)
@@ -93,6 +135,43 @@ private slots:
         QVERIFY2(took.elapsed() < 10000, "the statement was waited out");
         QCOMPARE(w.boxes.take(), QStringList{kInterrupted});
         QCOMPARE(sleepers(), QStringList());
+        QCOMPARE(w.session(), session);
+        QCOMPARE(w.boxes.take(), QStringList());
+    }
+
+    // A stop that comes once the server has sent the whole result, its rows still on their way:
+    // no interruption comes, the rest is read and dropped, and the session goes on.
+    void aStopAfterTheServerFinishedDropsTheRest_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("box");
+        const QString finished = QStringLiteral("The statement had already finished on the server; its result was dropped.");
+        QTest::newRow("plain") << QStringLiteral("select * from b") << finished;
+        QTest::newRow("in a transaction") << QStringLiteral("start transaction; select * from b") << finished + kTransactionOpen;
+    }
+    void aStopAfterTheServerFinishedDropsTheRest()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, box);
+        // 2 MB of rows over 8 Mbit/s: two seconds on the way, where the server is done at once.
+        test_server::exec(QStringLiteral("create table lw1.b select repeat('x', 1000) s from lw1.seq_1_to_2000"));
+        const SlowLink link(RelayLink{0, 8e6 / 8});
+        LongWindow w(link.host());
+        const QString session = w.session();
+        StripWatch watch(
+            w.form,
+            [&](const QString& text) {
+                return text.startsWith(QStringLiteral("Receiving rows: "))
+                    && test_server::value(QStringLiteral("select command from information_schema.processlist where id = ")
+                                          + session)
+                    == QStringLiteral("Sleep");
+            },
+            [&] { pressEsc(w.form.Memo1); });
+        w.run(statement);
+        QVERIFY(!watch.seen.isEmpty());
+        QCOMPARE(w.boxes.take(), QStringList{box});
+        QVERIFY(!w.form.Query.Active());
+        QCOMPARE(w.form.dbgrid->Cells(1, 1), QString());
         QCOMPARE(w.session(), session);
         QCOMPARE(w.boxes.take(), QStringList());
     }
@@ -137,8 +216,7 @@ private slots:
         LongWindow w;
         QTimer::singleShot(1000, [&] { QTest::keyClick(w.form.Memo1, Qt::Key_Escape, Qt::ShiftModifier); });
         w.run(QStringLiteral("start transaction; update a set n = n + sleep(30)"));
-        QCOMPARE(w.boxes.take(), QStringList{"\r\n#70100Query execution was interrupted\r\nA transaction is still open "
-                                             "on this connection; its locks are held until it is committed or rolled back."});
+        QCOMPARE(w.boxes.take(), QStringList{"\r\n#70100Query execution was interrupted" + kTransactionOpen});
         QCOMPARE(sleepers(), QStringList());
     }
 

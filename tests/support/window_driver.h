@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "db_adv_grid.h"
 #include "memo.h"
@@ -174,4 +176,26 @@ struct Window {
         form.Memo1->SetText(statement);
         QTest::keyClick(form.Memo1, Qt::Key_F5);
     }
+};
+
+// Calls `act` the first time the progress strip's text, read a few times a second, satisfies
+// `wanted`; `seen` keeps that text.
+class StripWatch : public QObject {
+public:
+    StripWatch(TForm1& form, std::function<bool(const QString&)> wanted, std::function<void()> act)
+        : text_(form.findChild<QLabel*>(QStringLiteral("progressText")))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this, wanted, act] {
+            if (seen.isEmpty() && text_->isVisible() && wanted(text_->text())) {
+                seen = text_->text();
+                act();
+            }
+        });
+        timer_.start(50);
+    }
+    QString seen;
+
+private:
+    QLabel* text_;
+    QTimer timer_;
 };
