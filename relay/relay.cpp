@@ -99,8 +99,6 @@ void Relay::run(const std::atomic<bool>& stop)
             }
         }
         pollFor(polled);
-        if (polled[0].revents & POLLIN)
-            accept();
         std::size_t i = 1;
         for (Connection& c : connections_) {
             for (Direction* d : {&c.up, &c.down}) {
@@ -115,6 +113,9 @@ void Relay::run(const std::atomic<bool>& stop)
                 }
             }
         }
+        // Only now: a connection accepted before the loop above would have no place in `polled`.
+        if (polled[0].revents & POLLIN)
+            accept();
         connections_.remove_if([](const Connection& c) {
             const bool over = c.broken || (c.up.done() && c.down.done());
             if (over)
