@@ -14,6 +14,7 @@
 // (heaptrack) lists what was still held as unfreed.
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPixmapCache>
 #include <QProcess>
@@ -27,6 +28,7 @@
 #include <numeric>
 #include <random>
 
+#include "application.h"
 #include "table_ref.h"
 #include "window_driver.h"
 
@@ -100,6 +102,23 @@ const QStringList kCorpus = {
     QStringLiteral("insert into "),
 };
 
+// Statements that take long enough to be stopped: on the server, while rows trickle in, and
+// while a large result arrives.
+const QStringList kSlow = {
+    QStringLiteral("select sleep(30)"),
+    QStringLiteral("select sleep(4)"),
+    QStringLiteral("select id, txt, sleep(0.02) from soak1.big where id <= 300"),
+    QStringLiteral("select * from soak1.big"),
+};
+
+// What a stop may end with: the server's interruption, a result that came first, a dropped session.
+const QStringList kStopBoxes = {
+    QStringLiteral("Query execution was interrupted"),
+    QStringLiteral("The statement had already finished on the server; its result was dropped."),
+    QStringLiteral("The statement was stopped and the connection to the server was closed."),
+    QStringLiteral("Connecting to the server was cancelled."),
+};
+
 const QStringList kHosts = {QString(), QStringLiteral("127.0.0.2"), QStringLiteral("nowhere.invalid")};
 
 class Soak {
@@ -155,10 +174,16 @@ private:
             return killServer();
         if (action_ == restartAt_)
             return restartServer();
-        if (action_ == nextSessionKill_) {
+        // Not ==: a kill or a restart may fall on the same action, and the turn would be lost for good.
+        if (action_ >= nextSessionKill_) {
             nextSessionKill_ = action_ + 50 + std::int64_t(below(200));
             if (serverUp_)
                 return killSession();
+        }
+        if (action_ >= nextStop_) {
+            nextStop_ = action_ + 100 + std::int64_t(below(300));
+            if (serverUp_)
+                return stopSlowStatement();
         }
         switch (pick({30, 12, 10, 8, 14, 6, 4})) {
         case 0: return clickGrid();
@@ -299,9 +324,116 @@ private:
             "select id from information_schema.processlist where command != 'Daemon' and id != connection_id() "
             "and host like '127.%'"));
         note(QStringLiteral("sessions killed: ") + ids.join(u' '));
-        if (!ids.isEmpty())
+        if (!ids.isEmpty()) {
             oracle(QStringLiteral("kill ") + ids[qsizetype(below(std::size_t(ids.size())))]);
+            ++sessionKills_;
+        }
         return false;
+    }
+
+    // A slow statement run with F5 and stopped from a timer while the window waits for it: by Esc
+    // (any modifier), by Esc twice, or by the strip's Stop button; before the stop, sometimes keys
+    // or a press that the window must drop. Every choice is drawn here, before the run, so that
+    // the stream stays the seed's whatever the timing.
+    bool stopSlowStatement()
+    {
+        enum Way { Esc, EscTwice, StopButton };
+        enum Stray { None, Keys, TableClick, DatabaseClick, Button };
+        const QString statement = kSlow[qsizetype(below(std::size_t(kSlow.size())))];
+        const auto way = Way(pick({5, 2, 2}));
+        const auto stray = Stray(pick({4, 1, 1, 1, 1}));
+        const qint64 delayMs = 50 + qint64(below(2000));
+        // A second press right after the first, or once the stop session may be under way.
+        const qint64 secondMs = qint64(below(3)) * 80;
+        const Qt::KeyboardModifiers mods = modifiers();
+        QPushButton* strayButtons[] = {w_.form.Button1, w_.form.Button3, w_.form.Button4, w_.form.Button5, w_.form.Button6};
+        QPushButton* strayButton = strayButtons[below(std::size(strayButtons))];
+        const int strayRow = 1 + int(below(20));
+        const QString ways[] = {QStringLiteral("Esc"), QStringLiteral("Esc twice"), QStringLiteral("Stop")};
+        note(QStringLiteral("stop by %1 (mods %2) after %3 ms, stray input %4: %5")
+                 .arg(ways[way]).arg(int(mods), 0, 16).arg(delayMs).arg(int(stray)).arg(statement));
+        focusOn(w_.form.Memo1);
+        w_.form.Memo1->SetText(statement);
+        const QString database = w_.form.Connection2.Database;
+        auto* strip = w_.form.findChild<QWidget*>(QStringLiteral("progressStrip"));
+        auto* stopButton = w_.form.findChild<QPushButton*>(QStringLiteral("progressStop"));
+
+        QElapsedTimer since;
+        since.start();
+        qint64 stoppedAt = -1;
+        int presses = 0;
+        bool strayDone = stray == None;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            // Only while the window waits for the server: whatever else comes is an ordinary action.
+            if (!HandlersHeld() || since.elapsed() < delayMs)
+                return;
+            if (!strayDone) {
+                strayDone = true;
+                dropStray(stray, strayRow, strayButton);
+                return;
+            }
+            const bool first = presses == 0;
+            if (first && way == StopButton) {
+                if (!strip->isVisible())
+                    return;
+                QTest::mouseClick(stopButton, Qt::LeftButton);
+            } else if (first || (way == EscTwice && presses == 1 && since.elapsed() >= stoppedAt + secondMs)) {
+                QTest::keyClick(w_.form.Memo1, Qt::Key_Escape, mods);
+            } else {
+                return;
+            }
+            ++presses;
+            if (first) {
+                stoppedAt = since.elapsed();
+                if (way == EscTwice && secondMs == 0) {
+                    QTest::keyClick(w_.form.Memo1, Qt::Key_Escape, mods);
+                    ++presses;
+                }
+            }
+        });
+        timer.start(10);
+        QTest::keyClick(w_.form.Memo1, Qt::Key_F5);
+        timer.stop();
+        const qint64 returnedAt = since.elapsed();
+
+        if (strayDone && stray != None) {
+            ++straysDropped_;
+            if (w_.form.Memo1->Text() != statement || w_.form.Connection2.Database != database)
+                return failed(QStringLiteral("input that came while the statement ran was acted on: editor \"%1\", "
+                                             "database %2 (was %3)")
+                                  .arg(w_.form.Memo1->Text().left(80), w_.form.Connection2.Database, database));
+        }
+        if (stoppedAt < 0) {
+            ++stopsTooLate_;
+            note(QStringLiteral("stop: the statement ended before the stop was due"));
+            return true;
+        }
+        ++stops_;
+        const QString box = w_.boxes.texts.isEmpty() ? QString() : w_.boxes.texts.back();
+        const auto known = std::find_if(kStopBoxes.begin(), kStopBoxes.end(), [&](const QString& text) { return box.contains(text); });
+        ++stopOutcomes_[ways[way] + QStringLiteral(": ")
+                        + (box.isEmpty() ? QStringLiteral("(no box)") : known == kStopBoxes.end() ? QStringLiteral("(other)") : *known)];
+        note(QStringLiteral("stop: returned %1 ms after the stop").arg(returnedAt - stoppedAt));
+        if (returnedAt - stoppedAt > 10000)
+            return failed(QStringLiteral("the window returned %1 s after the stop").arg(double(returnedAt - stoppedAt) / 1000));
+        if (w_.boxes.texts.size() != 1 || known == kStopBoxes.end())
+            return failed(QStringLiteral("a stop ended with the boxes \"%1\"").arg(w_.boxes.texts.join(QStringLiteral("\", \""))));
+        if (HandlersHeld() || strip->isVisible() || QApplication::overrideCursor())
+            return failed(QStringLiteral("after a stop the window still looks busy"));
+        return true;
+    }
+
+    // Input aimed at the window while it waits: keys into the editor, a press on a table or a
+    // database, or one of the buttons.
+    void dropStray(int stray, int row, QPushButton* button)
+    {
+        switch (stray) {
+        case 1: QTest::keyClicks(w_.form.Memo1, QStringLiteral("xyz")); break;
+        case 2: clickCell(w_.form.table_list, 1, std::clamp(w_.form.table_list->RowCount() - 1, 0, row)); break;
+        case 3: clickCell(w_.form.db_list, 1, std::clamp(w_.form.db_list->RowCount() - 1, 0, row)); break;
+        default: press(button); break;
+        }
     }
 
     // The grid must show the browsed table's rows exactly as the server has them.
@@ -375,10 +507,13 @@ private:
         }
         for (const auto& [kind, bytes] : growth_)
             std::printf("growth %s %.0f\n", qPrintable(kind), bytes);
-        std::printf("soak: seed %llu, %lld actions, %d server kills, %d boxes, %d browses checked; "
-                    "allocated at small tables: %.1f MB (2nd quarter) -> %.1f MB (last quarter), %zu samples\n",
-                    static_cast<unsigned long long>(options_.seed), action_ - 1, kills_, boxes_, checkedBrowses_, early / 1e6,
-                    late / 1e6, n);
+        for (const auto& [box, count] : stopOutcomes_)
+            std::printf("stop by %s: %d\n", qPrintable(box), count);
+        std::printf("soak: seed %llu, %lld actions, %d server kills, %d sessions killed, %d stops (%d with input "
+                    "dropped; %d more statements ended before their stop), %d boxes, %d browses checked; allocated at small tables: %.1f MB (2nd quarter) -> "
+                    "%.1f MB (last quarter), %zu samples\n",
+                    static_cast<unsigned long long>(options_.seed), action_ - 1, kills_, sessionKills_, stops_,
+                    straysDropped_, stopsTooLate_, boxes_, checkedBrowses_, early / 1e6, late / 1e6, n);
         if (n >= 8 && late > early * 1.1) {
             QString samples;
             for (const double bytes : memory_)
@@ -451,11 +586,13 @@ private:
     std::int64_t nextKill_ = 200 + std::int64_t(below(400));
     std::int64_t restartAt_ = -1;
     std::int64_t nextSessionKill_ = 50 + std::int64_t(below(200));
+    std::int64_t nextStop_ = 100 + std::int64_t(below(300));
     QString failure_;
     bool serverUp_ = true;
     bool pendingBrowse_ = false;
     QString browsedTable_;
-    int kills_ = 0, boxes_ = 0, checkedBrowses_ = 0;
+    int kills_ = 0, sessionKills_ = 0, stops_ = 0, stopsTooLate_ = 0, straysDropped_ = 0, boxes_ = 0, checkedBrowses_ = 0;
+    std::map<QString, int> stopOutcomes_;
     std::vector<double> memory_;
     std::deque<QString> history_;
     const bool traceGrowth_ = std::getenv("SOAK_GROWTH") != nullptr;
