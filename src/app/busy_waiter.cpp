@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -66,6 +68,34 @@ bool isMousePress(QEvent::Type type)
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
 }
 
+// Assistive tools write into fields and the editor directly, past every event filter: what they
+// wrote while a call ran is taken back once it has ended.
+class KeptTexts {
+public:
+    explicit KeptTexts(const QWidget* window)
+    {
+        for (QLineEdit* field : window->findChildren<QLineEdit*>())
+            fields_.append({field, field->text()});
+        for (QPlainTextEdit* editor : window->findChildren<QPlainTextEdit*>())
+            editors_.append({editor, editor->toPlainText()});
+    }
+    KeptTexts(const KeptTexts&) = delete;
+    KeptTexts& operator=(const KeptTexts&) = delete;
+    ~KeptTexts()
+    {
+        for (const auto& [field, text] : fields_)
+            if (field && field->text() != text)
+                field->setText(text);
+        for (const auto& [editor, text] : editors_)
+            if (editor && editor->toPlainText() != text)
+                editor->setPlainText(text);
+    }
+
+private:
+    QList<std::pair<QPointer<QLineEdit>, QString>> fields_;
+    QList<std::pair<QPointer<QPlainTextEdit>, QString>> editors_;
+};
+
 } // namespace
 
 BusyWaiter::BusyWaiter(QWidget* window, QWidget* under)
@@ -94,6 +124,7 @@ void BusyWaiter::wait(ServerCall& call)
     call_ = &call;
     // A press that is held off still moves the focus as it arrives: it goes back afterwards.
     const QPointer<QWidget> focus = QApplication::focusWidget();
+    const KeptTexts texts(window_);
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     call.setOnFinished([dispatcher] { dispatcher->wakeUp(); });
     HoldHandlers(true);

@@ -261,9 +261,14 @@ private slots:
             press(w.form.Button4);
             QTest::keyClick(w.form.Memo1, Qt::Key_F5);
             w.form.Button3->click(); // as an accessibility action presses it: no event at all
+            // Screen readers and other assistive tools write text without any event too.
+            for (QWidget* edit : std::initializer_list<QWidget*>{w.form.hostname, w.form.Memo1})
+                QAccessible::queryAccessibleInterface(edit)->editableTextInterface()->insertText(0, QStringLiteral("at"));
         });
+        const QString host = w.form.hostname->text();
         w.run(QStringLiteral("select sleep(1.5)"));
         QCOMPARE(w.form.Memo1->Text(), QStringLiteral("select sleep(1.5)"));
+        QCOMPARE(w.form.hostname->text(), host);
         const QString ran = QStringLiteral(
             "select count(*) from mysql.general_log where command_type in ('Query', 'Execute') and argument in "
             "('select sleep(1.5)', 'select * from a', 'select * from `a`')");
