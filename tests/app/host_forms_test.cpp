@@ -107,7 +107,7 @@ private slots:
         connectTo(w, QStringLiteral("::1"));
         w.pickDatabase(QStringLiteral("mysql"));
         QTimer::singleShot(1000, [&] { QTest::keyClick(w.form.Memo1, Qt::Key_Escape); });
-        w.run(QStringLiteral("select sleep(30)"));
+        w.run(kStoppableSleep);
         QCOMPARE(w.boxes.take(), QStringList{QStringLiteral("\r\n#70100Query execution was interrupted.")});
     }
 };

@@ -131,7 +131,7 @@ private slots:
         });
         QElapsedTimer took;
         took.start();
-        w.run(QStringLiteral("select sleep(30)"));
+        w.run(kStoppableSleep);
         QVERIFY2(took.elapsed() < 10000, "the statement was waited out");
         QCOMPARE(w.boxes.take(), QStringList{kInterrupted});
         QCOMPARE(sleepers(), QStringList());
@@ -206,7 +206,7 @@ private slots:
                 QApplication::sendEvent(w.form.Memo1, &repeat);
             }
         });
-        w.run(QStringLiteral("select sleep(30)"));
+        w.run(kStoppableSleep);
         QCOMPARE(w.boxes.take(), QStringList{kInterrupted});
         QVERIFY(w.form.Connection2.Connected());
     }

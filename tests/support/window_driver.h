@@ -127,6 +127,11 @@ inline QStringList cellsOfRow(const TDBAdvGrid* grid, int row)
 
 inline QStringList headers(const TDBAdvGrid* grid) { return cellsOfRow(grid, 0); }
 
+// A statement of 30 seconds that, stopped, always ends with the server's interruption (with a
+// database picked): a lone SLEEP() that is stopped now and then returns its 1 as a normal result,
+// while a second row makes the server look at the stop before it reads on.
+inline const QString kStoppableSleep = QStringLiteral("select sleep(30) from seq_1_to_2");
+
 // Whether a server answers where the window's design-time settings point before any database is
 // picked (localhost, port 3306, over IPv4 or IPv6): tests that need nothing to answer there skip
 // themselves.
