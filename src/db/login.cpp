@@ -237,6 +237,20 @@ QString failure(MYSQL* mysql, const Exchange& exchange, const QString& host)
     return error_text::fromLibrary(code, mysql_sqlstate(mysql), mysql_error(mysql), true);
 }
 
+QString hostOrLocalhost(const QString& host) { return host.isEmpty() ? QStringLiteral("localhost") : host; }
+
+// The name as DNS knows it, for TLS: international names in their ASCII form, no root dot; none
+// for an address.
+QByteArray announcedName(const host_text::Target& target)
+{
+    if (target.kind != host_text::Kind::Name)
+        return {};
+    QByteArray name = QUrl::toAce(target.host);
+    if (name.endsWith('.'))
+        name.chop(1);
+    return name;
+}
+
 MYSQL* newHandle()
 {
     MYSQL* mysql = mysql_init(nullptr);
@@ -263,27 +277,17 @@ void setResolver(Resolver replacement)
     resolver = std::move(replacement);
 }
 
-QByteArray serverName(const QString& host)
-{
-    const host_text::Target target = host_text::parse(host.isEmpty() ? QStringLiteral("localhost") : host);
-    if (target.kind != host_text::Kind::Name)
-        return {};
-    // The name as DNS knows it: international names in their ASCII form, no root dot.
-    QByteArray name = QUrl::toAce(target.host);
-    if (name.endsWith('.'))
-        name.chop(1);
-    return name;
-}
+QByteArray serverName(const QString& host) { return announcedName(host_text::parse(hostOrLocalhost(host))); }
 
 MYSQL* open(const Account& account)
 {
-    const QString host = account.host.isEmpty() ? QStringLiteral("localhost") : account.host;
+    const QString host = hostOrLocalhost(account.host);
     const host_text::Target target = host_text::parse(host);
     const std::vector<QByteArray> addresses = addressesOf(target);
     if (addresses.empty())
         throw EDatabaseError(cantConnect(host));
     const unsigned port = target.port.value_or(account.port);
-    const tls_server_name::Scope announced(account.serverName.value_or(serverName(host)));
+    const tls_server_name::Scope announced(account.serverName.value_or(announcedName(target)));
 
     for (std::size_t i = 0;; ++i) {
         const bool last = i + 1 == addresses.size();

@@ -57,9 +57,11 @@ std::optional<quint16> port(QStringView digits)
 std::optional<Target> bracketed(const QString& text)
 {
     const qsizetype close = text.indexOf(QLatin1Char(']'));
-    if (!text.startsWith(QLatin1Char('[')) || close < 0 || !isIPv6(QStringView(text).mid(1, close - 1)))
+    if (!text.startsWith(QLatin1Char('[')) || close < 0)
         return std::nullopt;
     const QString address = text.mid(1, close - 1);
+    if (!isIPv6(address))
+        return std::nullopt;
     if (close == text.size() - 1)
         return Target{Kind::IPv6, address, std::nullopt};
     if (text[close + 1] != QLatin1Char(':'))
