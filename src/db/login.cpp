@@ -3,14 +3,9 @@
 #include <mysql.h>
 #include <errmsg.h>
 
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <QUrl>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <new>
@@ -19,6 +14,7 @@
 #include "error_text.h"
 #include "host_text.h"
 #include "login_policy.h"
+#include "socket_io.h"
 #include "tls_server_name.h"
 
 namespace login {
@@ -49,25 +45,6 @@ constexpr int kConnectLimitWhileMoreRemainMs = 2000;
 std::mutex resolverMutex;
 Resolver resolver;
 
-std::vector<QByteArray> systemLookUp(const QByteArray& name)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(name.constData(), nullptr, &hints, &found) != 0)
-        return {};
-    std::vector<QByteArray> addresses;
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        char text[NI_MAXHOST] = {};
-        if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0
-            && std::find(addresses.begin(), addresses.end(), QByteArray(text)) == addresses.end())
-            addresses.emplace_back(text);
-    }
-    freeaddrinfo(found);
-    return addresses;
-}
-
 // The addresses to try for the host, in order: a typed address as it is; a name's IPv4 addresses
 // first, so that a name reaches the server it reached when only those were used, then its IPv6 ones.
 std::vector<QByteArray> addressesOf(const host_text::Target& target)
@@ -77,7 +54,7 @@ std::vector<QByteArray> addressesOf(const host_text::Target& target)
     std::vector<QByteArray> addresses;
     {
         const std::lock_guard lock(resolverMutex);
-        addresses = resolver ? resolver(target.host.toUtf8()) : systemLookUp(target.host.toUtf8());
+        addresses = resolver ? resolver(target.host.toUtf8()) : socket_io::lookUp(target.host.toUtf8());
     }
     std::stable_partition(addresses.begin(), addresses.end(), [](const QByteArray& a) { return !a.contains(':'); });
     return addresses;
@@ -93,31 +70,6 @@ int trailingErrorCode(const char* message)
     bool ok = false;
     const int code = text.mid(open + 1, text.size() - open - 2).toInt(&ok);
     return ok ? code : 0;
-}
-
-// Waits until the socket is ready for `events`; returns the events that occurred, 0 when the
-// limit ran out. limitMs < 0 waits without limit.
-short awaitSocket(int fd, short events, int limitMs)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
-    for (;;) {
-        int timeout = -1;
-        if (limitMs >= 0)
-            timeout = int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(
-                                                  deadline - Clock::now()).count()));
-        pollfd p{fd, events, 0};
-        const int ready = poll(&p, 1, timeout);
-        if (ready > 0)
-            return p.revents;
-        if (ready == 0) {
-            if (Clock::now() >= deadline)
-                return 0;
-            continue; // the kernel may end a wait a little early
-        }
-        if (errno != EINTR)
-            return POLLERR;
-    }
 }
 
 // Drives the library's non-blocking login with waits of the program's own: the TCP connect
@@ -153,44 +105,44 @@ public:
 private:
     int await(int wait)
     {
-        const int fd = mysql_get_socket(mysql_);
+        const my_socket socket = mysql_get_socket(mysql_);
         if (!connectAwaited_ && (wait & MYSQL_WAIT_WRITE)) {
             connectAwaited_ = true;
-            const short occurred = awaitSocket(fd, POLLOUT, connectLimitMs_);
+            const short occurred = socket_io::await(socket, socket_io::kWritable, connectLimitMs_);
             if (occurred == 0)
                 return MYSQL_WAIT_TIMEOUT;
             // When the connect failed, the library reads why from the socket.
-            if (!(occurred & (POLLERR | POLLHUP))) {
+            if (!(occurred & socket_io::kFailed)) {
                 connected_ = true;
-                receive(fd, POLLIN); // the server's first packet, looked at before the library takes it
+                receive(socket, socket_io::kReadable); // the server's first packet, looked at before the library takes it
             }
             return MYSQL_WAIT_WRITE;
         }
         // Any other wait comes after the connect.
         connectAwaited_ = connected_ = true;
-        const short wanted = short((wait & MYSQL_WAIT_READ ? POLLIN : 0) | (wait & MYSQL_WAIT_WRITE ? POLLOUT : 0)
-                                   | (wait & MYSQL_WAIT_EXCEPT ? POLLPRI : 0));
-        receive(fd, wanted);
+        const short wanted = short((wait & MYSQL_WAIT_READ ? socket_io::kReadable : 0)
+                                   | (wait & MYSQL_WAIT_WRITE ? socket_io::kWritable : 0)
+                                   | (wait & MYSQL_WAIT_EXCEPT ? socket_io::kUrgent : 0));
+        receive(socket, wanted);
         // Ready, failed or given up: the library finds out which by trying.
         return wait & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
     }
 
     // Waits within the login's limit; when it runs out, shuts the socket so that the library's
     // next read fails at once.
-    void receive(int fd, short events)
+    void receive(my_socket socket, short events)
     {
-        const short occurred = awaitSocket(fd, events, kLoginReceiveLimitMs);
+        const short occurred = socket_io::await(socket, events, kLoginReceiveLimitMs);
         if (occurred == 0) {
             timedOut_ = true;
-            shutdown(fd, SHUT_RDWR);
+            socket_io::shutDown(socket);
             return;
         }
         // Peeking at a socket with an error pending would consume the error.
-        if (!greetingSeen_ && (occurred & POLLIN) && !(occurred & POLLERR)) {
+        if (!greetingSeen_ && (occurred & socket_io::kReadable) && !(occurred & socket_io::kFailed)) {
             greetingSeen_ = true;
             unsigned char head[5];
-            refusedAtGreeting_ = recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT) == ssize_t(sizeof head)
-                && head[4] == 0xFF;
+            refusedAtGreeting_ = socket_io::peek(socket, head, sizeof head) && head[4] == 0xFF;
         }
     }
 
@@ -220,7 +172,7 @@ QString failure(MYSQL* mysql, const Exchange& exchange, const QString& host)
 {
     const unsigned code = mysql_errno(mysql);
     if (exchange.timedOut())
-        return error_text::lostConnection() + QStringLiteral("\r\n") + socketError("read", ETIMEDOUT);
+        return error_text::lostConnection() + QStringLiteral("\r\n") + socketError("read", socket_io::timedOutCode());
     if (const auto refusal = login_policy::takeRefusal(); refusal != login_policy::Refusal::None)
         return login_policy::message(refusal);
     // The library's own text for this names the greeting's method, not the one refused.

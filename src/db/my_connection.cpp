@@ -3,16 +3,16 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
-#include <malloc.h>
-#include <netdb.h>
-#include <sys/socket.h>
-
 #include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "db_error.h"
 #include "error_text.h"
 #include "login.h"
 #include "my_query.h"
+#include "socket_io.h"
 
 namespace {
 
@@ -92,16 +92,10 @@ void TMyConnection::Connect()
 void TMyConnection::rememberRoute()
 {
     route_ = ServerCall::StopRoute{};
-    route_.socket = int(mysql_get_socket(mysql_));
-    sockaddr_storage peer{};
-    socklen_t size = sizeof peer;
-    char address[NI_MAXHOST] = {};
-    char port[NI_MAXSERV] = {};
-    if (getpeername(route_.socket, reinterpret_cast<sockaddr*>(&peer), &size) == 0
-        && getnameinfo(reinterpret_cast<sockaddr*>(&peer), size, address, sizeof address, port, sizeof port,
-                       NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
-        route_.address = address;
-        route_.port = QByteArray(port).toInt();
+    route_.socket = static_cast<qintptr>(mysql_get_socket(mysql_));
+    if (const auto peer = socket_io::peerOf(mysql_get_socket(mysql_))) {
+        route_.address = peer->address;
+        route_.port = peer->port;
     }
     route_.serverName = serverName_.value_or(login::serverName(Server));
     route_.username = Username;
@@ -190,7 +184,7 @@ void TMyConnection::raiseStatementError(MYSQL_STMT* statement)
 void TMyConnection::dropIfBroken(unsigned code)
 {
     if (code == 0 || error_text::isClientError(code) || code == ER_CONNECTION_KILLED || code == ER_SERVER_SHUTDOWN
-        || code == kClientInteractionTimeout || mysql_get_socket(mysql_) == MARIADB_INVALID_SOCKET)
+        || code == kClientInteractionTimeout || mysql_get_socket(mysql_) == socket_io::kNone)
         dropUnread();
 }
 
@@ -198,8 +192,8 @@ void TMyConnection::dropUnread(MYSQL_RES* pending)
 {
     // Nothing more is read or waited for: what is left of the exchange (closing its statement,
     // freeing its result) fails at once.
-    if (mysql_ && mysql_get_socket(mysql_) != MARIADB_INVALID_SOCKET)
-        shutdown(int(mysql_get_socket(mysql_)), SHUT_RDWR);
+    if (mysql_ && mysql_get_socket(mysql_) != socket_io::kNone)
+        socket_io::shutDown(mysql_get_socket(mysql_));
     if (pending)
         mysql_free_result(pending);
     dropPending_ = true;

@@ -1,8 +1,6 @@
 #include "result_set.h"
 
 #include <mysql.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,16 +11,14 @@
 #include <new>
 #include <utility>
 
+#include "big_area.h"
 #include "byte_values.h"
 #include "db_error.h"
 
 namespace {
 
-// Room for one column's values. Small buffers live on the heap. Bigger ones are mapped on their
-// own, so that the room a grown buffer leaves goes back to the system at once (freed to the heap,
-// it would stay with the process); from 2 MB on they are aligned to the kernel's huge pages and
-// advised to use them: filling a million-row result in 4 KB pages takes tens of thousands of page
-// faults, which cost more than reading its rows. Only the pages written to take memory.
+// Room for one column's values. Small buffers live on the heap; bigger ones are areas of their own
+// (big_area.h), so that the room a grown buffer leaves goes back to the system at once.
 class Buffer {
 public:
     Buffer() = default;
@@ -58,19 +54,13 @@ public:
             capacity_ = capacity;
             return;
         }
-        capacity = roundUp(capacity, capacity < kHugePage ? pageSize() : kHugePage);
+        capacity = roundUp(capacity, capacity < big_area::kHugePage ? big_area::pageSize() : big_area::kHugePage);
         if (mapped_) {
-            // The kernel moves the pages over: nothing is copied or touched again.
-            void* grown = mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
-            if (grown == MAP_FAILED)
-                throw std::bad_alloc();
-            data_ = static_cast<char*>(grown);
+            data_ = big_area::grow(data_, capacity_, capacity);
             capacity_ = capacity;
-            if (capacity >= kHugePage)
-                madvise(data_, capacity_, MADV_HUGEPAGE);
             return;
         }
-        char* fresh = map(capacity);
+        char* fresh = big_area::map(capacity);
         if (size_ > 0)
             std::memcpy(fresh, data_, size_);
         std::free(data_);
@@ -84,9 +74,9 @@ public:
         if (size_ == capacity_ || size_ == 0)
             return;
         if (mapped_) {
-            const std::size_t kept = roundUp(size_, pageSize());
+            const std::size_t kept = roundUp(size_, big_area::pageSize());
             if (kept < capacity_) {
-                munmap(data_ + kept, capacity_ - kept);
+                big_area::trim(data_, capacity_, kept);
                 capacity_ = kept;
             }
         } else if (void* shrunk = std::realloc(data_, size_)) {
@@ -97,35 +87,13 @@ public:
 
 private:
     static constexpr std::size_t kMapped = std::size_t(64) << 10;
-    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
     static std::size_t roundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / unit * unit; }
-    static std::size_t pageSize() { return std::size_t(sysconf(_SC_PAGESIZE)); }
-
-    static char* map(std::size_t bytes)
-    {
-        const bool huge = bytes >= kHugePage;
-        // For huge pages, map one more and unmap what lies before and after the aligned part.
-        const std::size_t slack = huge ? kHugePage : 0;
-        void* area = mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (area == MAP_FAILED)
-            throw std::bad_alloc();
-        char* start = static_cast<char*>(area);
-        if (!huge)
-            return start;
-        char* aligned = reinterpret_cast<char*>(roundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
-        if (aligned > start)
-            munmap(start, std::size_t(aligned - start));
-        if (start + slack > aligned)
-            munmap(aligned + bytes, std::size_t(start + slack - aligned));
-        madvise(aligned, bytes, MADV_HUGEPAGE);
-        return aligned;
-    }
 
     void release()
     {
         if (mapped_)
-            munmap(data_, capacity_);
+            big_area::release(data_, capacity_);
         else
             std::free(data_);
     }

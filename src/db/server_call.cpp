@@ -1,11 +1,11 @@
 #include "server_call.h"
 
-#include <sys/socket.h>
 
 #include <thread>
 
 #include "my_connection.h"
 #include "my_query.h"
+#include "socket_io.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ void ServerCall::escalate()
             return;
         dropped_ = true;
         // The exchange's next read fails at once; the handle itself stays with its thread.
-        shutdown(route_.socket, SHUT_RDWR);
+        socket_io::shutDown(static_cast<my_socket>(route_.socket));
     }
     changed_.notify_all();
 }

@@ -28,7 +28,7 @@ public:
         QString password;
         unsigned long threadId = 0;
         bool mariadb = false; // whether KILL QUERY ID is understood
-        int socket = -1;      // shut down when the stop does not take effect
+        qintptr socket = -1;  // the library's socket, shut down when the stop does not take effect
     };
 
     // A login (Connecting) or a statement on a logged-in session (Running, then Receiving).

@@ -1,6 +1,9 @@
 #include "own_plugins.h"
 
 #include <mysql.h>
+#ifdef _WIN32
+#include <windows.h> // the plugin header takes HANDLE from it without including it
+#endif
 #include <mysql/plugin_auth.h>
 #include <errmsg.h>
 
