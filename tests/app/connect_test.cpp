@@ -1,6 +1,7 @@
 // The Connect button: the server connection, the database list and the success line.
 #include "error_box.h"
 #include "window_driver.h"
+#include "system_codes.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ private slots:
         QTest::newRow("nothing listening")
             << "127.0.0.2" << "root" << "kelpdawn"
             << QStringLiteral("Can't connect to MySQL server on '127.0.0.2' (10061)\r\n"
-                              "Socket error on connect. WSAGetLastError return 111($6F)");
+                              "Socket error on connect. WSAGetLastError return ") + system_codes::kRefused;
         QTest::newRow("unknown host name")
             << "no-such-host.invalid" << "root" << "kelpdawn"
             << QStringLiteral("Can't connect to MySQL server on 'no-such-host.invalid' (10061)");

@@ -2,8 +2,6 @@
 // test's own that answer wrongly or not at all.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <atomic>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "fake_peer.h"
+#include "system_codes.h"
 #include "my_connection.h"
 #include "raises.h"
 
@@ -39,12 +38,12 @@ TEST(Reach, HostsThatCannotBeReachedGiveTheCantConnectForm)
     const Case cases[] = {
         // nothing listens there: the socket's connect fails with ECONNREFUSED
         {nobody, "Can't connect to MySQL server on '" + nobody + "' (10061)\r\n"
-                 "Socket error on connect. WSAGetLastError return 111($6F)"},
+                 "Socket error on connect. WSAGetLastError return " + system_codes::kRefused},
         // the name cannot be looked up: no socket was tried
         {"nosuch.invalid", "Can't connect to MySQL server on 'nosuch.invalid' (10061)"},
         // a port written after the address is used, and the message names the text as typed
         {nobody + ":3307", "Can't connect to MySQL server on '" + nobody + ":3307' (10061)\r\n"
-                           "Socket error on connect. WSAGetLastError return 111($6F)"},
+                           "Socket error on connect. WSAGetLastError return " + system_codes::kRefused},
     };
     for (const Case& c : cases) {
         TMyConnection connection;
@@ -84,20 +83,19 @@ TEST(Reach, TheConnectWaitsAsLongAsItTakesAndTheLoginGivesUpAfter15Seconds)
     std::atomic<double> acceptedAfter = 0;
     std::thread server([&] {
         std::this_thread::sleep_for(std::chrono::seconds(16));
-        close(accept(peer.fd(), nullptr, nullptr)); // the filler: the queue has room again
-        const int ours = accept(peer.fd(), nullptr, nullptr);
+        PeerAddress::closeClient(peer.acceptOne()); // the filler: the queue has room again
+        const int ours = peer.acceptOne();
         acceptedAfter = secondsSince(start);
-        char byte;
-        recv(ours, &byte, 1, 0); // silent until the client gives up
-        close(ours);
+        PeerSocket(ours).holdUntilClosed(); // silent until the client gives up
+        PeerAddress::closeClient(ours);
     });
     TMyConnection connection;
     EXPECT_EQ(connectError(peer.host(), connection),
               "Lost connection to MySQL server during query\r\n"
-              "Socket error on read. WSAGetLastError return 110($6E)");
+              "Socket error on read. WSAGetLastError return " + system_codes::kTimedOut);
     const double failedAfter = secondsSince(start);
     server.join();
-    close(filler);
+    PeerAddress::closeClient(filler);
     EXPECT_FALSE(connection.Connected());
     EXPECT_GT(acceptedAfter, 16.0);
     EXPECT_GE(failedAfter - acceptedAfter, 14.9);

@@ -17,6 +17,14 @@ struct Case {
     bool memo = false;
 };
 
+// The German short date. glibc's locale data write it with leading zeros; Wine's, which a Windows
+// build reads under Wine (its locale from LC_ALL when it starts, see CMakeLists.txt), without.
+#ifdef _WIN32
+#define SHORT_DATE u"5.3.2024"
+#else
+#define SHORT_DATE u"05.03.2024"
+#endif
+
 const Case kCases[] = {
     {"TINYINT(1)", "1", u"True"},
     {"TINYINT(1)", "0", u"False"},
@@ -49,7 +57,7 @@ const Case kCases[] = {
     {"DECIMAL(20,16)", "0.1234567890123456", u"0,123456789012346"},
     {"DECIMAL(30,20)", "0.99999999999999999", u"1"},
     {"DECIMAL(65,30)", "12345678901234567890.123456789", u"1,23456789012346E19"},
-    {"DATE", "'2024-03-05'", u"05.03.2024"},
+    {"DATE", "'2024-03-05'", SHORT_DATE},
     {"DATE", "'1925-12-31'", u"31.12.1925"},
     {"DATE", "'0000-00-00'", u""},
     {"TIME", "'13:04:05'", u"13:04:05"},
@@ -59,11 +67,11 @@ const Case kCases[] = {
     {"TIME(3)", "'-01:00:00.5'", u"-01:00:00,500"},
     {"TIME(2)", "'100:00:00.25'", u"100:00:00,25"},
     {"DATETIME(3)", "'2024-00-05 10:00:00.5'", u"2024-00-05 10:00:00,500"},
-    {"DATETIME", "'2024-03-05 00:00:00'", u"05.03.2024"},
-    {"DATETIME", "'2024-03-05 13:04:05'", u"05.03.2024 13:04:05"},
+    {"DATETIME", "'2024-03-05 00:00:00'", SHORT_DATE},
+    {"DATETIME", "'2024-03-05 13:04:05'", SHORT_DATE u" 13:04:05"},
     {"DATETIME", "'0000-00-00 00:00:00'", u""},
-    {"DATETIME(6)", "'2024-03-05 00:00:00.5'", u"05.03.2024 00:00:00,500000"},
-    {"TIMESTAMP", "'2024-03-05 13:04:05'", u"05.03.2024 13:04:05"},
+    {"DATETIME(6)", "'2024-03-05 00:00:00.5'", SHORT_DATE u" 00:00:00,500000"},
+    {"TIMESTAMP", "'2024-03-05 13:04:05'", SHORT_DATE u" 13:04:05"},
     {"TIMESTAMP", "'0000-00-00 00:00:00'", u""},
     {"CHAR(5)", "'abc'", u"abc"},
     {"VARCHAR(20) CHARACTER SET utf8mb4", "'한글 text'", u"한글 text"},

@@ -1,5 +1,9 @@
 #include "fake_peer.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,9 +16,50 @@
 #include <openssl/x509.h>
 
 #include <cerrno>
+#endif
+
 #include <stdexcept>
 
 namespace {
+
+// The few socket calls that differ between the systems.
+#ifdef _WIN32
+// Winsock serves a process only once started; the client library starts it too, later.
+const bool winsockStarted = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+void closeSocket(int fd) { closesocket(SOCKET(fd)); }
+void setPatience(int fd, int ms)
+{
+    const DWORD patience = DWORD(ms);
+    setsockopt(SOCKET(fd), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&patience), sizeof patience);
+}
+bool readable(int fd, int waitMs)
+{
+    WSAPOLLFD p{SOCKET(fd), POLLRDNORM, 0};
+    return WSAPoll(&p, 1, waitMs) == 1;
+}
+bool patienceRanOut() { return WSAGetLastError() == WSAETIMEDOUT; }
+constexpr int kNoSignal = 0;
+// On Windows, reusing an address lets another socket take a bound port over; a listener needs no reuse there.
+constexpr bool kReuseListeningAddress = false;
+#else
+void closeSocket(int fd) { close(fd); }
+void setPatience(int fd, int ms)
+{
+    const timeval patience{ms / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+}
+bool readable(int fd, int waitMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, waitMs) == 1;
+}
+bool patienceRanOut() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+constexpr int kNoSignal = MSG_NOSIGNAL;
+constexpr bool kReuseListeningAddress = true;
+#endif
 
 constexpr int kFirstAddress = 200, kLastAddress = 249;
 // How long the peer waits for its client to connect or to speak before it gives up.
@@ -36,6 +81,7 @@ quint32 readLittleEndian(const QByteArray& bytes, qsizetype at, int size)
     return value;
 }
 
+#ifndef _WIN32
 // One self-signed certificate for every fake peer of the process: the client verifies nothing.
 SSL_CTX* tlsContext()
 {
@@ -61,6 +107,8 @@ SSL_CTX* tlsContext()
     }();
     return context;
 }
+
+#endif
 
 } // namespace
 
@@ -91,16 +139,16 @@ int bound(const QByteArray& address, int backlog)
 {
     socklen_t size = 0;
     const sockaddr_storage a = port3306(address, size);
-    const int fd = socket(a.ss_family, SOCK_STREAM, 0);
+    const int fd = int(socket(a.ss_family, SOCK_STREAM, 0));
     // A refusing address must stay bound by this process alone: another one could bind it
     // too, reusing the address, and listen on it.
-    const int reuse = backlog == PeerAddress::kRefusing ? 0 : 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    const int reuse = backlog != PeerAddress::kRefusing && kReuseListeningAddress ? 1 : 0;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
     if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&a), size) == 0
         && (backlog == PeerAddress::kRefusing || listen(fd, backlog) == 0))
         return fd;
     if (fd >= 0)
-        close(fd);
+        closeSocket(fd);
     return -1;
 }
 
@@ -124,30 +172,41 @@ PeerAddress::PeerAddress(int backlog, const QByteArray& address)
         throw std::runtime_error("port 3306 of " + address.toStdString() + " cannot be bound");
 }
 
-PeerAddress::~PeerAddress() { close(fd_); }
+PeerAddress::~PeerAddress()
+{
+    if (fd_ >= 0)
+        closeSocket(fd_);
+}
 
 int PeerAddress::connectWithoutAccept() const
 {
     socklen_t size = 0;
     const sockaddr_storage a = port3306(host_.toLatin1(), size);
-    const int client = socket(a.ss_family, SOCK_STREAM, 0);
+    const int client = int(socket(a.ss_family, SOCK_STREAM, 0));
     if (::connect(client, reinterpret_cast<const sockaddr*>(&a), size) != 0)
         throw std::runtime_error("cannot connect to the fake peer");
     return client;
 }
 
-void PeerAddress::stopAccepting() const { shutdown(fd_, SHUT_RDWR); }
+bool PeerAddress::anyoneWaiting(int waitMs) const { return readable(fd_, waitMs); }
 
+int PeerAddress::acceptOne() const { return int(accept(fd_, nullptr, nullptr)); }
+
+void PeerAddress::closeClient(int fd) { closeSocket(fd); }
+
+#ifdef _WIN32
+struct PeerSocket::Tls {};
+#else
 struct PeerSocket::Tls {
     SSL* ssl;
     ~Tls() { SSL_free(ssl); }
 };
+#endif
 
 PeerSocket::PeerSocket(int fd) : fd_(fd)
 {
     // Every wait for the client ends after the peer's patience, TLS handshake included.
-    const timeval patience{kPatienceMs / 1000, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    setPatience(fd_, kPatienceMs);
 }
 
 PeerSocket::~PeerSocket() = default;
@@ -155,15 +214,22 @@ PeerSocket::~PeerSocket() = default;
 void PeerSocket::send(const QByteArray& bytes)
 {
     // The client may have given up already; what it does not read does not matter then.
-    if (tls_)
+#ifndef _WIN32
+    if (tls_) {
         (void)SSL_write(tls_->ssl, bytes.constData(), int(bytes.size()));
-    else
-        (void)::send(fd_, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL);
+        return;
+    }
+#endif
+    (void)::send(fd_, bytes.constData(), int(bytes.size()), kNoSignal);
 }
 
 qsizetype PeerSocket::receiveSome(char* to, qsizetype n)
 {
+#ifdef _WIN32
+    const qsizetype got = recv(SOCKET(fd_), to, int(n), 0);
+#else
     const qsizetype got = tls_ ? SSL_read(tls_->ssl, to, int(n)) : recv(fd_, to, std::size_t(n), 0);
+#endif
     if (got > 0)
         received_.append(to, got);
     return got;
@@ -194,13 +260,17 @@ bool PeerSocket::holdUntilClosed()
 {
     char buffer[4096];
     for (;;) {
-        errno = 0;
         const qsizetype got = receiveSome(buffer, sizeof buffer);
-        if (got <= 0)
-            return errno != EAGAIN && errno != EWOULDBLOCK; // not the patience running out
+        if (got == 0)
+            return true;
+        if (got < 0)
+            return !patienceRanOut();
     }
 }
 
+#ifdef _WIN32
+bool PeerSocket::startTls() { return false; }
+#else
 bool PeerSocket::startTls()
 {
     tls_.reset(new Tls{SSL_new(tlsContext())});
@@ -213,6 +283,7 @@ bool PeerSocket::startTls()
     ERR_clear_error();
     return false;
 }
+#endif
 
 QByteArray PeerSocket::Packet(int sequence, const QByteArray& payload)
 {
@@ -226,10 +297,13 @@ FakePeer::FakePeer(const QByteArray& address, Script script) : FakePeer(PeerAddr
 FakePeer::FakePeer(PeerAddress&& address, Script script) : address_(std::move(address))
 {
     thread_ = std::thread([this, script = std::move(script)] {
-        pollfd p{address_.fd(), POLLIN, 0};
-        if (poll(&p, 1, kPatienceMs) <= 0)
-            return;
-        const int client = accept(address_.fd(), nullptr, nullptr);
+        // Waits in short steps, so that a peer no client came to ends soon when it is dropped.
+        constexpr int kStepMs = 20;
+        int waited = 0;
+        for (; !address_.anyoneWaiting(kStepMs); waited += kStepMs)
+            if (stopping_ || waited >= kPatienceMs)
+                return;
+        const int client = address_.acceptOne();
         if (client < 0)
             return;
         {
@@ -237,13 +311,13 @@ FakePeer::FakePeer(PeerAddress&& address, Script script) : address_(std::move(ad
             script(socket);
             received_ = socket.received();
         }
-        close(client);
+        PeerAddress::closeClient(client);
     });
 }
 
 FakePeer::~FakePeer()
 {
-    address_.stopAccepting(); // wakes the thread when no client came
+    stopping_ = true;
     if (thread_.joinable())
         thread_.join();
 }

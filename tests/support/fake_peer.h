@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -30,8 +31,12 @@ public:
     int fd() const { return fd_; }
     // A connection to the address that is never accepted, to fill its accept queue.
     int connectWithoutAccept() const;
-    // Wakes a thread waiting to accept.
-    void stopAccepting() const;
+    // Whether a client waits to be accepted, waiting up to waitMs for one.
+    bool anyoneWaiting(int waitMs = 0) const;
+    // The next waiting client (waits for one); -1 when accepting failed.
+    int acceptOne() const;
+    // Closes a client of connectWithoutAccept or acceptOne.
+    static void closeClient(int fd);
 
 private:
     int fd_ = -1;
@@ -41,6 +46,11 @@ private:
 // The accepted client, as the script sees it.
 class PeerSocket {
 public:
+#ifdef _WIN32
+    static constexpr bool kHasTls = false;
+#else
+    static constexpr bool kHasTls = true;
+#endif
     explicit PeerSocket(int fd);
     ~PeerSocket();
     PeerSocket(const PeerSocket&) = delete;
@@ -54,7 +64,8 @@ public:
     // Waits until the client closes its end (true) or 60 seconds have gone by (false).
     bool holdUntilClosed();
     // Takes the client's TLS handshake, with a self-signed certificate made for the purpose;
-    // from then on everything goes through TLS. False when the handshake failed.
+    // from then on everything goes through TLS. False when the handshake failed, and always on
+    // Windows, where the fake has no TLS of its own (kHasTls).
     bool startTls();
     // Everything the client sent (after TLS decryption, once TLS is up).
     const QByteArray& received() const { return received_; }
@@ -94,6 +105,7 @@ private:
 
     PeerAddress address_;
     QByteArray received_;
+    std::atomic<bool> stopping_ = false;
     std::thread thread_;
 };
 

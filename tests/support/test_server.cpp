@@ -6,12 +6,11 @@
 namespace test_server {
 namespace {
 
-// One root session over the socket, opened on first use and kept for the process.
+// One root session over the server's Unix socket, opened on first use and kept for the process.
 MYSQL* session()
 {
     static MYSQL* mysql = [] {
         MYSQL* m = mysql_init(nullptr);
-        const QByteArray socket = (dataDir() + QStringLiteral("/sock")).toUtf8();
         const QByteArray pass = password().toUtf8();
         const unsigned int flags = CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS;
         mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
@@ -19,7 +18,14 @@ MYSQL* session()
         // old one gone, the next logs in again.
         const my_bool reconnect = 1;
         mysql_options(m, MYSQL_OPT_RECONNECT, &reconnect);
+#ifdef _WIN32
+        // A Windows program cannot reach a Unix socket: TCP to the server's address.
+        const QByteArray address = host().toLatin1();
+        if (!mysql_real_connect(m, address.constData(), "root", pass.constData(), nullptr, 3306, nullptr, flags))
+#else
+        const QByteArray socket = (dataDir() + QStringLiteral("/sock")).toUtf8();
         if (!mysql_real_connect(m, nullptr, "root", pass.constData(), nullptr, 0, socket.constData(), flags))
+#endif
             throw std::runtime_error(std::string("test server login: ") + mysql_error(m));
         return m;
     }();
