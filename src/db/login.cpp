@@ -13,6 +13,7 @@
 #include "db_error.h"
 #include "error_text.h"
 #include "host_text.h"
+#include "login_exchange.h"
 #include "login_policy.h"
 #include "socket_io.h"
 #include "tls_server_name.h"
@@ -20,10 +21,6 @@
 namespace login {
 
 namespace {
-
-// Every receive of the login may wait this long; the TCP connect before it and the statements
-// after it wait as long as they take.
-constexpr int kLoginReceiveLimitMs = 15000;
 
 QString socketError(const char* operation, int code)
 {
@@ -72,99 +69,16 @@ int trailingErrorCode(const char* message)
     return ok ? code : 0;
 }
 
-// Drives the library's non-blocking login with waits of the program's own: the TCP connect
-// without limit, every wait after it limited to 15 seconds.
-class Exchange {
-public:
-    // connectLimitMs < 0: the TCP connect waits as long as it takes.
-    Exchange(MYSQL* mysql, int connectLimitMs) : mysql_(mysql), connectLimitMs_(connectLimitMs) {}
-
-    bool run(const QByteArray& address, unsigned port, const Account& account)
-    {
-        MYSQL* connected = nullptr;
-        int wait = mysql_real_connect_start(&connected, mysql_, address.constData(), account.user.constData(),
-            account.password.constData(), account.database.constData(), port, nullptr,
-            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS);
-        while (wait != 0)
-            wait = mysql_real_connect_cont(&connected, mysql_, await(wait));
-        return connected != nullptr;
-    }
-
-    bool timedOut() const { return timedOut_; }
-    // Whether the attempt failed before a TCP connection was made: refused, unreachable, or not
-    // answered within the connect limit.
-    bool connectFailed() const
-    {
-        const unsigned code = mysql_errno(mysql_);
-        return !connected_ && (code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_IPSOCK_ERROR);
-    }
-    // Whether the server answered the connect with an error packet instead of its greeting:
-    // such an error carries no SQLSTATE, though the library reports one.
-    bool refusedAtGreeting() const { return refusedAtGreeting_; }
-
-private:
-    int await(int wait)
-    {
-        const my_socket socket = mysql_get_socket(mysql_);
-        if (!connectAwaited_ && (wait & MYSQL_WAIT_WRITE)) {
-            connectAwaited_ = true;
-            const short occurred = socket_io::await(socket, socket_io::kWritable, connectLimitMs_);
-            if (occurred == 0)
-                return MYSQL_WAIT_TIMEOUT;
-            // When the connect failed, the library reads why from the socket.
-            if (!(occurred & socket_io::kFailed)) {
-                connected_ = true;
-                receive(socket, socket_io::kReadable); // the server's first packet, looked at before the library takes it
-            }
-            return MYSQL_WAIT_WRITE;
-        }
-        // Any other wait comes after the connect.
-        connectAwaited_ = connected_ = true;
-        const short wanted = short((wait & MYSQL_WAIT_READ ? socket_io::kReadable : 0)
-                                   | (wait & MYSQL_WAIT_WRITE ? socket_io::kWritable : 0)
-                                   | (wait & MYSQL_WAIT_EXCEPT ? socket_io::kUrgent : 0));
-        receive(socket, wanted);
-        // Ready, failed or given up: the library finds out which by trying.
-        return wait & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
-    }
-
-    // Waits within the login's limit; when it runs out, shuts the socket so that the library's
-    // next read fails at once.
-    void receive(my_socket socket, short events)
-    {
-        const short occurred = socket_io::await(socket, events, kLoginReceiveLimitMs);
-        if (occurred == 0) {
-            timedOut_ = true;
-            socket_io::shutDown(socket);
-            return;
-        }
-        // Peeking at a socket with an error pending would consume the error.
-        if (!greetingSeen_ && (occurred & socket_io::kReadable) && !(occurred & socket_io::kFailed)) {
-            greetingSeen_ = true;
-            unsigned char head[5];
-            refusedAtGreeting_ = socket_io::peek(socket, head, sizeof head) && head[4] == 0xFF;
-        }
-    }
-
-    MYSQL* mysql_;
-    const int connectLimitMs_;
-    bool connectAwaited_ = false;
-    bool connected_ = false;
-    bool greetingSeen_ = false;
-    bool refusedAtGreeting_ = false;
-    bool timedOut_ = false;
-};
 
 // The server's text of an error sent in place of the greeting. Once TLS is asked for, the library
 // wraps it in a warning that it came before TLS could vouch for it ("...: 1130 - text"); the text
 // is shown as the server sent it, as it is for any server error at login.
 QByteArray errorBeforeGreeting(const QByteArray& message)
 {
-    static const QByteArray wrapped = "The authenticity of the following error cannot be verified: ";
-    const qsizetype at = message.indexOf(wrapped);
+    const qsizetype at = message.indexOf(kUnverifiedError);
     if (at < 0)
         return message;
-    const qsizetype text = message.indexOf(" - ", at + wrapped.size());
+    const qsizetype text = message.indexOf(" - ", at + qsizetype(sizeof kUnverifiedError) - 1);
     return text < 0 ? message : message.mid(text + 3);
 }
 
@@ -211,7 +125,6 @@ MYSQL* newHandle()
     const unsigned protocol = MYSQL_PROTOCOL_TCP;
     const unsigned localFiles = 0;
     const my_bool secureAuth = 0; // old pre-4.1 password accounts may log in
-    mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
     mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_options(mysql, MYSQL_SECURE_AUTH, &secureAuth);

@@ -20,9 +20,6 @@ enum Events : short { kReadable = 1, kWritable = 2, kUrgent = 4, kFailed = 8 /* 
 // when the socket failed), 0 when the limit ran out. limitMs < 0 waits without limit.
 short await(my_socket socket, short events, int limitMs);
 
-// Whether the first `n` bytes waiting to be read are there, copied into `head` and left unread.
-bool peek(my_socket socket, unsigned char* head, int n);
-
 // Both directions: whoever waits on the socket, or reads next, fails at once.
 void shutDown(my_socket socket);
 

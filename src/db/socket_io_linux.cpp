@@ -8,11 +8,6 @@
 
 namespace socket_io {
 
-bool peek(my_socket socket, unsigned char* head, int n)
-{
-    return recv(socket, head, std::size_t(n), MSG_PEEK | MSG_DONTWAIT) == n;
-}
-
 void shutDown(my_socket socket) { shutdown(socket, SHUT_RDWR); }
 
 int timedOutCode() { return ETIMEDOUT; }

@@ -5,12 +5,6 @@
 
 namespace socket_io {
 
-bool peek(my_socket socket, unsigned char* head, int n)
-{
-    // Only asked once the socket is readable, so the peek does not wait.
-    return recv(socket, reinterpret_cast<char*>(head), n, MSG_PEEK) == n;
-}
-
 void shutDown(my_socket socket) { shutdown(socket, SD_BOTH); }
 
 int timedOutCode() { return WSAETIMEDOUT; }

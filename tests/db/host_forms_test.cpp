@@ -119,12 +119,6 @@ TEST(HostForms, OnlyAFailedConnectMovesOnToTheNextAddress)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-#ifdef _WIN32
-        // Under Wine a refused connect after one given up ends as a lost connection: still to be
-        // understood.
-        if (c.first == First::Silent && c.last == Last::Refusing)
-            continue;
-#endif
         std::optional<PeerAddress> firstAddress;
         std::optional<FakePeer> denier;
         int filler = -1;
