@@ -7,6 +7,8 @@
 #include <new>
 
 #include "column_names.h"
+#include "db_error.h"
+#include "error_text.h"
 #include "my_connection.h"
 
 namespace {
@@ -109,6 +111,7 @@ public:
             }
             if (!slot.bits.empty()) {
                 if (slot.length > slot.bits.size()) {
+                    requireInsideRow(statement, c, slot.length);
                     slot.bits.resize(slot.length);
                     if (!fetchColumn(statement, c, slot.bits.data(), slot.length))
                         return false;
@@ -126,6 +129,7 @@ public:
             case ValueKind::Time:
             case ValueKind::DateTime: result.appendTemporal(c, temporalOf(slot.value.time, kind)); break;
             case ValueKind::Bytes:
+                requireInsideRow(statement, c, slot.length);
                 if (char* room = result.appendBytesRoom(c, slot.length); room && !fetchColumn(statement, c, room, slot.length))
                     return false;
                 break;
@@ -159,6 +163,21 @@ private:
         my_bool null = 0;
         my_bool error = 0;
     };
+
+    // A server may announce a value longer than the row it sent, and the library copies as much as
+    // it is told from where the value starts: refuse a value that would reach past the buffer the
+    // library read the row into.
+    static void requireInsideRow(MYSQL_STMT* statement, int c, unsigned long length)
+    {
+        const unsigned char* at = statement->bind[c].u.row_ptr;
+        const unsigned char* end = statement->mysql->net.buff_end;
+        if (!at || at >= end)
+            throw EDatabaseError(error_text::malformedReply());
+        const std::size_t lengthBytes = *at < 251 ? 1 : *at == 252 ? 3 : *at == 253 ? 4 : 9;
+        const auto room = std::size_t(end - at);
+        if (room < lengthBytes || room - lengthBytes < length)
+            throw EDatabaseError(error_text::malformedReply());
+    }
 
     // Has the library copy the current row's value of a column to `target`.
     bool fetchColumn(MYSQL_STMT* statement, int c, char* target, unsigned long length)

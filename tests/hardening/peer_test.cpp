@@ -289,9 +289,6 @@ TEST(Peer, AValueTheStoreRefusesDropsTheSessionWithoutReadingOn)
 // empty value. Either way nothing from beyond the packet reaches the result.
 TEST(Peer, ARowValueRunningPastItsPacketShowsNothingFromBeyondIt)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "the Windows build still reads past the packet here, and crashes now and then";
-#endif
     const auto script = oneRow(
         [](PeerSocket& s, const wire::Rows& r) { s.sendPacket(4, r.row(QByteArray("\xFD\xFF\xFF\x7F" "abc", 7))); });
     const Outcome asText = run(script, false);
