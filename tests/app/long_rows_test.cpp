@@ -3,11 +3,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#ifdef _WIN32
-#include <windows.h>
-#include <psapi.h>
-#endif
-
 #include "window_driver.h"
 
 namespace {
@@ -17,15 +12,10 @@ constexpr int kRows = 3000000;
 // The memory the process holds, in bytes.
 qint64 residentBytes()
 {
-#ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS counters;
-    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? qint64(counters.WorkingSetSize) : 0;
-#else
     QFile status(QStringLiteral("/proc/self/statm"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     return status.readAll().split(' ').value(1).toLongLong() * 4096;
-#endif
 }
 
 // The rows the strip says have arrived.
